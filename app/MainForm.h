@@ -1,0 +1,49 @@
+#pragma once
+
+// Joins the window's events to the handlers of every part of the program.
+
+#include "filelist/ListHandlers.h"
+#include "import/ImportRun.h"
+#include "platform/Env.h"
+#include "platform/Form1Events.h"
+#include "shell/Form1.h"
+
+namespace dv {
+
+class MainForm : public Form1Events {
+public:
+    explicit MainForm(Env env);
+
+    // Start-up; may end the program before the window is shown.
+    void load() { m_form.Form_Load(); }
+
+    void Form_MouseMove() override { m_form.Form_MouseMove(); }
+    void Form_Unload() override { m_form.Form_Unload(); }
+    void PushButton_MouseMove() override { m_form.PushButton_MouseMove(); }
+    void PushButton1_Click() override { m_list.PushButton1_Click(); }
+    void PushButton2_Click() override { m_import.PushButton2_Click(); }
+    void PushButton4_Click() override;
+    void PushButton5_Click() override { m_list.PushButton5_Click(); }
+    void PushButton6_Click() override { m_list.PushButton6_Click(); }
+    void PushButton10_Click() override { m_list.PushButton10_Click(); }
+    void PushButton11_Click() override;
+    void ListView1_ItemClick() override { m_list.ListView1_ItemClick(); }
+    void ListView1_MouseDown(int b, int s, int x, int y) override { m_list.ListView1_MouseDown(b, s, x, y); }
+    void ListView1_MouseMove(int b, int s, int x, int y) override { m_list.ListView1_MouseMove(b, s, x, y); }
+    void ListView1_MouseUp(int b, int s, int x, int y) override { m_list.ListView1_MouseUp(b, s, x, y); }
+    void ListView1_KeyDown(int keyCode, int shift) override { m_list.ListView1_KeyDown(keyCode, shift); }
+    void ListView1_DblClick() override { m_list.ListView1_DblClick(); }
+    bool ListView1_OLEDragOver(bool offersFiles) override;
+    void ListView1_OLEDragDrop(const std::vector<std::string>& paths) override;
+
+    ListHandlers& listHandlers() { return m_list; }
+    ImportRun& importRun() { return m_import; }
+
+private:
+    Env m_env;
+    Form1 m_form;
+    ListHandlers m_list;
+    ImportRun m_import;
+};
+
+} // namespace dv

@@ -1,0 +1,93 @@
+#pragma once
+
+// The office automation objects the import run and the office check use.
+// Every method may throw Failure; a UNO exception arrives as a Failure with
+// the office's own message. Each object releases its office references when
+// it is destroyed, on every way out.
+
+#include <memory>
+#include <string>
+
+namespace dv {
+
+class OfficeFrame {
+public:
+    virtual ~OfficeFrame() = default;
+};
+
+class OfficeController {
+public:
+    virtual ~OfficeController() = default;
+    virtual std::shared_ptr<OfficeFrame> getFrame() = 0;
+};
+
+class OfficeDocument {
+public:
+    virtual ~OfficeDocument() = default;
+    virtual std::shared_ptr<OfficeController> getCurrentController() = 0;
+};
+
+class OfficeDesktop {
+public:
+    virtual ~OfficeDesktop() = default;
+    virtual std::shared_ptr<OfficeDocument> loadComponentFromURL(const std::string& url,
+                                                                 const std::string& target,
+                                                                 short searchFlags) = 0;
+};
+
+class OfficeDispatcher {
+public:
+    virtual ~OfficeDispatcher() = default;
+    virtual void executeDispatch(OfficeFrame& frame, const std::string& command,
+                                 const std::string& target, short searchFlags) = 0;
+};
+
+class OfficeServiceManager {
+public:
+    virtual ~OfficeServiceManager() = default;
+    // createInstance("com.sun.star.frame.Desktop")
+    virtual std::shared_ptr<OfficeDesktop> createDesktop() = 0;
+    // createInstance("com.sun.star.frame.DispatchHelper")
+    virtual std::shared_ptr<OfficeDispatcher> createDispatchHelper() = 0;
+};
+
+// Creating "com.sun.star.ServiceManager": connects to the office over its
+// pipe, starting it when nothing answers.
+class Office {
+public:
+    virtual ~Office() = default;
+    virtual std::shared_ptr<OfficeServiceManager> createServiceManager() = 0;
+};
+
+// The stand-in for "Word.Application".
+class WordRange {
+public:
+    virtual ~WordRange() = default;
+    // Puts the whole range on the office clipboard.
+    virtual void Copy() = 0;
+};
+
+class WordDocument {
+public:
+    virtual ~WordDocument() = default;
+    virtual std::shared_ptr<WordRange> Range() = 0;
+};
+
+class WordApplication {
+public:
+    virtual ~WordApplication() = default;
+    // Documents.Open(path)
+    virtual std::shared_ptr<WordDocument> DocumentsOpen(const std::string& path) = 0;
+    virtual void quit() = 0;
+};
+
+class WordAutomation {
+public:
+    virtual ~WordAutomation() = default;
+    // A new instance.
+    virtual std::shared_ptr<WordApplication> createInstance() = 0;
+    // A running instance that has not quit; throws when there is none.
+    virtual std::shared_ptr<WordApplication> getRunningInstance() = 0;
+};
+
+} // namespace dv
