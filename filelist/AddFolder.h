@@ -9,6 +9,11 @@
 
 namespace dv {
 
+// The names (without folder) of the files of one folder that match a
+// wildcard pattern, hidden ones included, in listing order; empty when none.
+std::vector<std::string> ListFolderFiles(FileSystem& fs, std::string folder,
+                                         const std::string& pattern);
+
 // The folder browser: the chosen folder, or the empty text on cancel.
 std::string BrowseForFolder(Env& env, const std::string& prompt, const std::string& initialFolder);
 
