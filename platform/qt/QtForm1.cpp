@@ -58,16 +58,24 @@ protected:
     }
 };
 
+// Shows its caption as given: a file name may hold "%p" or "%v".
+class CaptionBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    QString caption;
+    QString text() const override { return caption; }
+};
+
 } // namespace
 
-QtProgressBar::QtProgressBar(QWidget* parent) : m_bar(new QProgressBar(parent))
+QtProgressBar::QtProgressBar(QWidget* parent) : m_bar(new CaptionBar(parent))
 {
     m_bar->setObjectName("ProgressBar1");
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_bar->setTextVisible(true);
     m_bar->setAlignment(Qt::AlignCenter);
-    m_bar->setFormat(toQ(m_text));
+    static_cast<CaptionBar*>(m_bar)->caption = toQ(m_text);
 }
 
 void QtProgressBar::setValue(double percent)
@@ -81,8 +89,8 @@ void QtProgressBar::setValue(double percent)
 void QtProgressBar::setText(const std::string& text)
 {
     m_text = text;
-    // A literal "%" in a file name must not turn into a placeholder.
-    m_bar->setFormat(toQ(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    static_cast<CaptionBar*>(m_bar)->caption = toQ(text);
+    m_bar->update();
 }
 
 QtForm1::QtForm1(QWidget* parent) : QWidget(parent)
@@ -224,6 +232,9 @@ std::pair<int, int> QtForm1::cursorScreenPos() const
 void QtForm1::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
+    // Moves that a child ignored bubble up here; only the bare window counts.
+    if (childAt(event->position().toPoint()) != nullptr)
+        return;
     if (m_events)
         containHandlerFailure([&] { m_events->Form_MouseMove(); });
 }
