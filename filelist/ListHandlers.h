@@ -6,8 +6,31 @@
 #include "platform/Env.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dv {
+
+// What the open dialog is set to before every showing.
+inline constexpr long kOpenDialogFlags = 2621953; // long names, explorer, multi-select, read-only
+inline constexpr std::string_view kOpenDialogTitle =
+    "Add File(s) - Hold Ctrl to select multiple files";
+inline constexpr std::string_view kOpenDialogFilter =
+    "Word Documents (*.do*)|*.do*|All Files (*.*)|*.*";
+inline constexpr std::string_view kTooManyFilesText =
+    "You've selected too many files to add.\r\r"
+    "Please try adding via the \"Add All\" button.";
+
+// The drag pointer's file beside the program.
+inline constexpr std::string_view kDragIconName = "drag.ico";
+// Screen rows above and below which a swap scrolls its neighbour into view.
+inline constexpr int kScrollUpBelowRow = 305;
+inline constexpr int kScrollDownAboveRow = 364;
+
+// The dialog's FileName split at every NUL: one full path, or the folder
+// followed by the names. Empty text gives no parts.
+std::vector<std::string> SplitDialogResult(const std::string& fileName);
 
 class ListHandlers {
 public:
@@ -31,6 +54,11 @@ public:
     std::optional<ItemId> HoverItem;
 
 private:
+    bool windowBusy() const;
+    void removeSelected();
+    // The position of an item reference; none when it was removed meanwhile.
+    std::optional<int> positionOf(const std::optional<ItemId>& item) const;
+
     Env m_env;
 };
 
