@@ -14,6 +14,13 @@
 
 #include <cmath>
 
+// The images are compiled into this static library; a library's resources
+// must be registered by hand or the linker drops them.
+static void initDocuvaneResources()
+{
+    Q_INIT_RESOURCE(docuvane);
+}
+
 namespace dv {
 
 namespace {
@@ -95,6 +102,7 @@ void QtProgressBar::setText(const std::string& text)
 
 QtForm1::QtForm1(QWidget* parent) : QWidget(parent)
 {
+    initDocuvaneResources();
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Form1"));
     setFont(arialBold(9));

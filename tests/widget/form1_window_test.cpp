@@ -74,8 +74,8 @@ TEST_F(Form1WindowTest, ControlsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(window.size(), QSize(536, 322));
     EXPECT_EQ(window.font().family(), QStringLiteral("Arial"));
     EXPECT_DOUBLE_EQ(window.font().pointSizeF(), 9);
-    EXPECT_FALSE(window.button(5).icon().isNull());
-    EXPECT_FALSE(window.button(6).icon().isNull());
+    EXPECT_FALSE(window.button(5).icon().pixmap(32, 32).isNull());
+    EXPECT_FALSE(window.button(6).icon().pixmap(32, 32).isNull());
 }
 
 TEST_F(Form1WindowTest, LoadGivesCaptionColumnAndEmptyList)
