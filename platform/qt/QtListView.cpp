@@ -117,7 +117,11 @@ bool QtListView::hasSelection() const
 void QtListView::select(int position)
 {
     QTreeWidgetItem* item = itemAt1(position);
+    // Selecting does not scroll; ensureVisible does, when asked.
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
     setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+    setAutoScroll(autoScrolls);
 }
 
 void QtListView::ensureVisible(int position)
@@ -188,9 +192,12 @@ bool QtListView::setMouseIcon(const std::string& path)
 
 void QtListView::mousePressEvent(QMouseEvent* event)
 {
-    QTreeWidget::mousePressEvent(event);
     const QPoint p = event->position().toPoint();
     const bool onItem = itemAt(p) != nullptr;
+    // A press on the blank area keeps the selected item: Delete and a
+    // double click there still act on it.
+    if (onItem)
+        QTreeWidget::mousePressEvent(event);
     deliver([&](Form1Events& e) {
         e.ListView1_MouseDown(vbButton(event->button()), vbShift(event->modifiers()), p.x(), p.y());
     });
@@ -206,7 +213,8 @@ void QtListView::mouseMoveEvent(QMouseEvent* event)
         QTreeWidget::mouseMoveEvent(event);
     const QPoint p = event->position().toPoint();
     deliver([&](Form1Events& e) {
-        e.ListView1_MouseMove(vbButtons(event->buttons()), vbShift(event->modifiers()), p.x(), p.y());
+        e.ListView1_MouseMove(vbButtons(event->buttons()), vbShift(event->modifiers()), p.x(),
+                              p.y());
     });
 }
 
