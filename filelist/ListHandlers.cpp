@@ -94,7 +94,7 @@ void ListHandlers::PushButton1_Click()
     proc.step(126, [&] { first = 1; });
     proc.step(128, [&] { end = last; });
     std::string path;
-    // Statement 134 is the loop over the names, 142 its next.
+    // 134 and 142 are the loop itself; nothing there can fail.
     for (int k = first; k <= end; ++k) {
         proc.step(136, [&] { path = parts.at(0) + "/" + parts.at(static_cast<std::size_t>(k)); });
         // A file of "/" would otherwise read "//name".
