@@ -14,7 +14,7 @@ namespace {
 
 std::string sourceDir()
 {
-    return qEnvironmentVariable("DOCUVANE_TEST_SOURCE", QStringLiteral(".")).toStdString();
+    return DOCUVANE_SOURCE_DIR;
 }
 
 class Form1WindowTest : public ::testing::Test {
