@@ -16,51 +16,168 @@ namespace dv {
 
 namespace {
 
-[[noreturn]] void throwErrno(int error, const std::string& path)
+// Failures of a path's own query: a missing path is "file not found".
+[[noreturn]] void throwPathError(int error, const std::string& path)
 {
     switch (error) {
     case EACCES:
-    case EPERM:
-        throw Failure(err::PermissionDenied, "Permission denied: " + path);
-    case ENOENT:
-        throw Failure(err::FileNotFound, "File not found: " + path);
+    case EPERM: throw Failure(err::PermissionDenied, "Permission denied: " + path);
+    case ENOENT: throw Failure(err::FileNotFound, "File not found: " + path);
     default:
-        throw Failure(err::PathNotFound, "Path not found: " + path + " (" + std::strerror(error) + ")");
+        throw Failure(err::PathNotFound,
+                      "Path not found: " + path + " (" + std::strerror(error) + ")");
     }
 }
 
-char lower(char c)
+// Failures of reading a folder: a missing folder is "path not found".
+[[noreturn]] void throwFolderError(int error, const std::string& path)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (error == EACCES || error == EPERM)
+        throw Failure(err::PermissionDenied, "Permission denied: " + path);
+    if (error == ENOENT || error == ENOTDIR)
+        throw Failure(err::PathNotFound, "Path not found: " + path);
+    throw Failure(err::PathNotFound, "Path not found: " + path + " (" + std::strerror(error) + ")");
 }
 
-bool globMatch(std::string_view pattern, std::string_view name)
+// --- text ----------------------------------------------------------------------
+
+constexpr char32_t kInvalidByte = 0xDC00; // + the byte: keeps bad UTF-8 distinct
+
+// The next character of UTF-8 text; a byte that starts no valid sequence
+// stands for itself.
+char32_t nextChar(std::string_view s, std::size_t& i)
 {
-    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int extra = 0;
+    char32_t c = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b0 & 0x07;
+    } else {
+        ++i;
+        return kInvalidByte + b0;
+    }
+    if (i + static_cast<std::size_t>(extra) >= s.size()) {
+        ++i;
+        return kInvalidByte + b0;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return kInvalidByte + b0;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    return c;
+}
+
+// Upper case for ASCII and the common European letters, as a Windows file
+// system compares names.
+char32_t upper(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
+            return c;
+        return oddUpper ? ((c & 1) ? c : c - 1) : ((c & 1) ? c - 1 : c);
+    }
+    if (c >= 0x3B1 && c <= 0x3C9)
+        return c == 0x3C2 ? 0x3A3 : c - 0x20;
+    if (c >= 0x430 && c <= 0x44F)
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    return c;
+}
+
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+std::u32string upperChars(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();)
+        out.push_back(upper(nextChar(s, i)));
+    return out;
+}
+
+// "*" and "?" over two sequences already in upper case.
+template <class Str>
+bool globMatch(const Str& pattern, const Str& name)
+{
+    using Char = typename Str::value_type;
+    constexpr Char star = '*', question = '?';
+    constexpr auto npos = Str::npos;
+    std::size_t p = 0, n = 0, starP = npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == question || pattern[p] == name[n])) {
             ++p;
             ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        } else if (p < pattern.size() && pattern[p] == star) {
             starP = p++;
             starN = n;
-        } else if (starP != std::string_view::npos) {
+        } else if (starP != npos) {
             p = starP + 1;
             n = ++starN;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*')
+    while (p < pattern.size() && pattern[p] == star)
         ++p;
     return p == pattern.size();
 }
 
-std::string baseName(const std::string& path)
+bool globMatchText(std::string_view pattern, std::string_view name)
 {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
+    if (isAscii(pattern) && isAscii(name)) {
+        std::string p(pattern), n(name);
+        std::transform(p.begin(), p.end(), p.begin(), upperAscii);
+        std::transform(n.begin(), n.end(), n.begin(), upperAscii);
+        return globMatch(p, n);
+    }
+    return globMatch(upperChars(pattern), upperChars(name));
+}
+
+// --- paths -----------------------------------------------------------------------
+
+// The path without trailing separators, so lstat looks at a link itself.
+std::string withoutTrailingSlash(const std::string& path)
+{
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string::npos)
+        return path.empty() ? path : "/";
+    return path.substr(0, last + 1);
+}
+
+std::string baseName(const std::string& trimmed)
+{
     const auto slash = trimmed.rfind('/');
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
@@ -70,123 +187,174 @@ std::string withSlash(const std::string& folder)
     return (!folder.empty() && folder.back() == '/') ? folder : folder + '/';
 }
 
+bool isDotName(const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+bool readOnlyFor(const std::string& path, const struct stat& st)
+{
+    constexpr mode_t anyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+    const uid_t me = ::geteuid();
+    if (me == 0)
+        return (st.st_mode & anyWrite) == 0;
+    // The owner's rights are the owner bits, ACLs or not; no call needed.
+    if (st.st_uid == me)
+        return (st.st_mode & S_IWUSR) == 0;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 // RAII for a directory stream.
 class Dir {
 public:
-    explicit Dir(const std::string& path) : m_dir(opendir(path.c_str()))
+    explicit Dir(const std::string& path) : m_dir(::opendir(path.c_str()))
     {
         if (!m_dir)
-            throwErrno(errno, path);
+            throwFolderError(errno, path);
     }
     ~Dir()
     {
         if (m_dir)
-            closedir(m_dir);
+            ::closedir(m_dir);
     }
     Dir(const Dir&) = delete;
     Dir& operator=(const Dir&) = delete;
-    dirent* next() { return readdir(m_dir); }
-    int fd() const { return dirfd(m_dir); }
+
+    // The next entry; throws when reading fails part-way.
+    dirent* next(const std::string& path)
+    {
+        errno = 0;
+        dirent* entry = ::readdir(m_dir);
+        if (!entry && errno != 0)
+            throwFolderError(errno, path);
+        return entry;
+    }
+    int fd() const { return ::dirfd(m_dir); }
 
 private:
     DIR* m_dir;
 };
 
-// Whether a directory entry is a folder (following symbolic links).
-bool entryIsFolder(const Dir& dir, const dirent* entry)
-{
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
-        return false;
-    struct stat st {};
-    return fstatat(dir.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
+struct Identity {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const Identity&) const = default;
+};
 
-bool isDotName(const char* name)
+// The folders a path passes through, the folder itself included.
+std::vector<Identity> pathIdentities(const std::string& folder, int folderFd)
 {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+    std::vector<Identity> ids;
+    struct stat st {};
+    if (::fstat(folderFd, &st) == 0)
+        ids.push_back({st.st_dev, st.st_ino});
+    const std::string trimmed = withoutTrailingSlash(folder);
+    std::size_t pos = trimmed.empty() || trimmed[0] != '/' ? 0 : 1;
+    if (pos == 1 && ::stat("/", &st) == 0)
+        ids.push_back({st.st_dev, st.st_ino});
+    else if (pos == 0 && ::stat(".", &st) == 0)
+        ids.push_back({st.st_dev, st.st_ino});
+    while ((pos = trimmed.find('/', pos)) != std::string::npos) {
+        if (pos > 0 && trimmed[pos - 1] != '/' && ::stat(trimmed.substr(0, pos).c_str(), &st) == 0)
+            ids.push_back({st.st_dev, st.st_ino});
+        ++pos;
+    }
+    return ids;
 }
 
 } // namespace
 
 bool matchesPattern(std::string_view pattern, std::string_view name)
 {
-    if (globMatch(pattern, name))
+    if (globMatchText(pattern, name))
         return true;
-    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-           name.find('.') == std::string_view::npos &&
-           globMatch(pattern.substr(0, pattern.size() - 2), name);
+    if (name.find('.') != std::string_view::npos)
+        return false;
+    // DOS rules: "x.*" also matches "x", and "x." matches "x".
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+        return globMatchText(pattern.substr(0, pattern.size() - 2), name);
+    if (!pattern.empty() && pattern.back() == '.')
+        return globMatchText(pattern.substr(0, pattern.size() - 1), name);
+    return false;
+}
+
+bool listingLess(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        char32_t x, y;
+        if (ca < 0x80 && cb < 0x80) {
+            x = static_cast<unsigned char>(upperAscii(static_cast<char>(ca)));
+            y = static_cast<unsigned char>(upperAscii(static_cast<char>(cb)));
+            ++i;
+            ++j;
+        } else {
+            x = upper(nextChar(a, i));
+            y = upper(nextChar(b, j));
+        }
+        if (x != y)
+            return x < y;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();
+    return a < b;
 }
 
 void sortListing(std::vector<std::string>& names)
 {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const auto n = std::min(a.size(), b.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            const char x = lower(a[i]), y = lower(b[i]);
-            if (x != y)
-                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        }
-        if (a.size() != b.size())
-            return a.size() < b.size();
-        return a < b;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return listingLess(a, b); });
 }
 
 std::string PosixFileSystem::lastModified(const std::string& path)
 {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        throwErrno(path.empty() ? ENOENT : errno, path);
+        throwPathError(path.empty() ? ENOENT : errno, path);
     char buffer[32];
-    std::tm tm {};
-    localtime_r(&st.st_mtime, &tm);
+    std::tm tm{};
+    ::localtime_r(&st.st_mtime, &tm);
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
     return buffer;
 }
 
 int PosixFileSystem::attributes(const std::string& path)
 {
+    const std::string trimmed = withoutTrailingSlash(path);
     struct stat link {};
-    if (path.empty() || ::lstat(path.c_str(), &link) != 0)
-        throwErrno(path.empty() ? ENOENT : errno, path);
+    if (trimmed.empty() || ::lstat(trimmed.c_str(), &link) != 0)
+        throwPathError(trimmed.empty() ? ENOENT : errno, path);
     int attrs = 0;
-    struct stat target {};
-    const bool isLink = S_ISLNK(link.st_mode);
-    const bool resolved = !isLink || ::stat(path.c_str(), &target) == 0;
-    const struct stat& st = isLink && resolved ? target : link;
-    if (isLink)
+    struct stat target = link;
+    bool resolved = true;
+    if (S_ISLNK(link.st_mode)) {
         attrs |= 1024;
-    if (resolved && S_ISDIR(st.st_mode))
-        attrs |= 16;
-    else
-        attrs |= 32;
-    const std::string name = baseName(path);
+        resolved = ::stat(trimmed.c_str(), &target) == 0;
+    }
+    attrs |= (resolved && S_ISDIR(target.st_mode)) ? 16 : 32;
+    const std::string name = baseName(trimmed);
     if (name.size() > 1 && name[0] == '.' && name != "..")
         attrs |= 2;
-    if (::access(path.c_str(), W_OK) != 0)
+    if (resolved && readOnlyFor(trimmed, target))
         attrs |= 1;
     return attrs;
 }
 
 bool PosixFileSystem::openExisting(const std::string& path)
 {
-    if (path.empty())
-        return false;
-    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    // Opening with no access asks what stat asks: the path resolves, every
+    // folder on the way may be searched, and it is not a folder.
     struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return ok;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool PosixFileSystem::directoryEntryExists(const std::string& path)
 {
     struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    return !path.empty() && ::lstat(withoutTrailingSlash(path).c_str(), &st) == 0;
 }
 
 bool PosixFileSystem::isRootFolder(const std::string& path)
@@ -196,11 +364,36 @@ bool PosixFileSystem::isRootFolder(const std::string& path)
 
 std::vector<std::string> PosixFileSystem::subFolderNames(const std::string& folder)
 {
-    Dir dir(folder);
+    Dir dir(withSlash(folder));
     std::vector<std::string> names;
-    while (const dirent* entry = dir.next()) {
-        if (!isDotName(entry->d_name) && entryIsFolder(dir, entry))
+    std::vector<Identity> above;
+    bool aboveKnown = false;
+    while (const dirent* entry = dir.next(folder)) {
+        if (isDotName(entry->d_name) || entry->d_type == DT_REG)
+            continue;
+        if (entry->d_type == DT_DIR) {
             names.emplace_back(entry->d_name);
+            continue;
+        }
+        if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        struct stat st {};
+        if (::fstatat(dir.fd(), entry->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        struct stat own {};
+        const bool isLink = entry->d_type == DT_LNK ||
+                            (::fstatat(dir.fd(), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISLNK(own.st_mode));
+        if (isLink) {
+            if (!aboveKnown) {
+                above = pathIdentities(folder, dir.fd());
+                aboveKnown = true;
+            }
+            if (std::find(above.begin(), above.end(), Identity{st.st_dev, st.st_ino}) !=
+                above.end())
+                continue;
+        }
+        names.emplace_back(entry->d_name);
     }
     sortListing(names);
     return names;
@@ -211,11 +404,17 @@ std::vector<std::string> PosixFileSystem::listFiles(const std::string& folder,
 {
     Dir dir(withSlash(folder));
     std::vector<std::string> names;
-    while (const dirent* entry = dir.next()) {
-        if (isDotName(entry->d_name) || !matchesPattern(pattern, entry->d_name))
+    while (const dirent* entry = dir.next(folder)) {
+        if (entry->d_type == DT_DIR || isDotName(entry->d_name) ||
+            !matchesPattern(pattern, entry->d_name))
             continue;
-        if (!entryIsFolder(dir, entry))
-            names.emplace_back(entry->d_name);
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // A link to a folder is a folder; a dangling link is listed.
+            struct stat st {};
+            if (::fstatat(dir.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+                continue;
+        }
+        names.emplace_back(entry->d_name);
     }
     sortListing(names);
     return names;
