@@ -433,6 +433,7 @@ public:
     std::map<std::string, std::pair<int, int>> attributeFailures;
     std::map<std::string, int> attributeCalls;
     std::map<std::string, int> subFolderFailures;
+    std::map<std::string, int> listFailures;
 
     // As the system reads a path: runs of "/" are one, no trailing "/".
     static std::string norm(const std::string& path)
@@ -487,6 +488,9 @@ public:
     std::vector<std::string> listFiles(const std::string& folder,
                                        const std::string& pattern) override
     {
+        auto fail = listFailures.find(norm(folder));
+        if (fail != listFailures.end())
+            throw Failure(fail->second, "scripted failure");
         std::vector<std::string> out;
         for (const auto& n : children(folder, false))
             if (matchesPattern(pattern, n))
@@ -642,6 +646,20 @@ TEST_F(ScriptedWalkTest, FailedAttributeTestLetsTheFileIn)
     fs.attributeFailures["/r/a.doc"] = {1, 5};
     EXPECT_EQ(addAll("/r"), (Texts{"/r/a.doc"}));
     EXPECT_EQ(fx.dialogs.reportedSteps(), (std::vector<int>{132}));
+}
+
+TEST_F(ScriptedWalkTest, DropPassesOverWhatVanishesOrCannotBeRead)
+{
+    fs.entries = {{"/gone", 16},    {"/r", 16},     {"/r/a.doc", 32}, {"/r/b.doc", 32}, {"/u", 16},
+                  {"/u/x.doc", 32}, {"/f.doc", 32}, {"/r/.h", 34},    {"/r/~x", 32}};
+    fs.attributeFailures["/gone"] = {1, err::PathNotFound};    // between the two queries
+    fs.attributeFailures["/r/a.doc"] = {1, err::FileNotFound}; // after it was listed
+    fs.listFailures["/u"] = err::PermissionDenied;
+    Env e = fx.env();
+    ListView1_OLEDragDrop(e, {"/gone", "/r", "/u", "/f.doc", "/missing.doc"});
+    EXPECT_EQ(fx.list.texts(), (Texts{"/r/b.doc", "/f.doc", "/missing.doc"}));
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+    EXPECT_TRUE(fx.dialogs.prompts.empty());
 }
 
 } // namespace
