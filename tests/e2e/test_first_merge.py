@@ -33,6 +33,14 @@ def lines_of(text):
     return result
 
 
+def joined_hint(merged, line):
+    """Names a merged line that holds the line run together with other text."""
+    for candidate in merged:
+        if line in candidate and candidate != line:
+            return f"; it is run together with other text in {candidate!r}"
+    return ""
+
+
 def check_merged(merged, samples):
     """Each sample's lines appear in the merged lines in order, the samples in
     list order, and each sample's first and last line exactly once."""
@@ -44,14 +52,15 @@ def check_merged(merged, samples):
             count = merged.count(edge)
             if count != 1:
                 raise harness.TestFailure(
-                    f"{name}: the line {edge!r} occurs {count} times in the merged document")
+                    f"{name}: the line {edge!r} occurs {count} times in the merged document"
+                    f"{joined_hint(merged, edge) if count == 0 else ''}")
         for line in lines:
             try:
                 position = merged.index(line, position) + 1
             except ValueError:
                 raise harness.TestFailure(
                     f"{name}: the line {line!r} is missing or out of order in the merged "
-                    f"document") from None
+                    f"document{joined_hint(merged, line)}") from None
         harness.log(f"found {name}: {len(lines)} lines in order")
 
 
