@@ -36,8 +36,8 @@ def lines_of(text):
 def joined_hint(merged, line):
     """Names a merged line that holds the line run together with other text."""
     for candidate in merged:
-        if line in candidate and candidate != line:
-            return f"; it is run together with other text in {candidate!r}"
+        if candidate != line and (candidate.startswith(line) or candidate.endswith(line)):
+            return f"; it may be run together with other text in {candidate!r}"
     return ""
 
 

@@ -1,6 +1,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "samples/Main.h"
 #include "samples/Scramble.h"
+#include "shell/Form1.h"
 #include "shell/Settings.h"
 #include "tests/fakes/Fakes.h"
 
@@ -232,6 +233,33 @@ TEST_F(SamplesTest, AbsentOrGarbageSnapshotAddsNothingAndStillAsks)
         EXPECT_EQ(fx.list.count(), 0);
         EXPECT_EQ(questionsAsked(), 1);
     }
+}
+
+TEST_F(SamplesTest, StartUpRecordsAgainUntilSamplesAreFound)
+{
+    fx.clock.randoms = {0.5, 0.5, 0.5}; // no home page
+    const auto start = [&] {
+        Form1(fx.env(), Form1::Hooks{[&] {
+                                         auto env = fx.env();
+                                         RecordSampleSnapshot(env);
+                                     },
+                                     [] {}})
+            .Form_Load();
+    };
+    start(); // no Samples folder: the empty text, recorded twice
+    EXPECT_EQ(stored(), "");
+    EXPECT_EQ(fx.settings.writes, (Texts{"Snapshot", "Snapshot"}));
+
+    program.touch("Samples/a.doc");
+    start(); // still empty at this start, so it records again and finds a.doc
+    EXPECT_EQ(plainSnapshot(), sample("a.doc"));
+    EXPECT_EQ(fx.settings.writes.size(), 3u) << "recorded once: the second test sees text";
+
+    program.touch("Samples/b.doc");
+    start(); // holds text: never recorded again
+    EXPECT_EQ(plainSnapshot(), sample("a.doc"));
+    EXPECT_EQ(fx.settings.writes.size(), 3u);
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
 }
 
 TEST_F(SamplesTest, FailureIsReportedAtStep100AndSkipsTheRest)
