@@ -84,6 +84,10 @@ def main(build_dir):
         harness.log("answering No to the sample question")
         s.press(box, "n")
         s.wait_gone(box)
+        # The samples were recorded at start-up in the test's own settings.
+        with open(s.settings_file, encoding="utf-8") as f:
+            if not re.search(r"^Snapshot=.+", f.read(), re.MULTILINE):
+                raise harness.TestFailure(f"no Snapshot recorded in {s.settings_file}")
         harness.time.sleep(0.5)  # let the window repaint where the box was
 
         shot = os.path.join(s.artifacts, "samples-loaded.png")
