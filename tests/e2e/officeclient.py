@@ -48,6 +48,18 @@ class OfficeClient:
                 found.append((component.getURL(), component))
         return found
 
+    @staticmethod
+    def picture_count(document):
+        """Pictures in a Writer document, whichever way it holds them."""
+        count = 0
+        page = document.getDrawPage()
+        for i in range(page.getCount()):
+            shape = page.getByIndex(i)
+            if (shape.supportsService("com.sun.star.text.TextGraphicObject")
+                    or shape.supportsService("com.sun.star.drawing.GraphicObjectShape")):
+                count += 1
+        return count
+
     def store_as_text(self, document, path):
         document.storeToURL(file_url(path),
                             props(FilterName="Text (encoded)", FilterOptions="UTF8"))

@@ -111,8 +111,16 @@ def main(build_dir):
         if len(new_documents) != 1:
             raise harness.TestFailure(
                 f"expected one new Writer document, found {len(new_documents)}")
+        document = new_documents[0]
+        # The report's table and the garden page's picture came across too.
+        tables = document.getTextTables().getCount()
+        pictures = s.office.picture_count(document)
+        harness.log(f"merged document: {tables} table(s), {pictures} picture(s)")
+        if tables < 1 or pictures < 1:
+            raise harness.TestFailure("the merged document lacks the report's table or the "
+                                      "garden picture")
         merged_path = os.path.join(s.artifacts, "merged.txt")
-        s.office.store_as_text(new_documents[0], merged_path)
+        s.office.store_as_text(document, merged_path)
         with open(merged_path, encoding="utf-8-sig") as f:
             merged = lines_of(f.read())
 
