@@ -143,6 +143,11 @@ class Session(contextlib.ExitStack):
 
     # --- office ----------------------------------------------------------
     def start_office(self):
+        try:
+            import officeclient
+        except ImportError as error:
+            raise TestFailure(f"{sys.executable} cannot reach the office from Python "
+                              f"(is python3-uno installed?): {error}") from None
         self.pipe = f"dv_e2e_{os.getpid()}_{uuid.uuid4().hex[:8]}"
         profile = os.path.join(self.tmp, "office-profile")
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -154,7 +159,6 @@ class Session(contextlib.ExitStack):
              "--nodefault", f"-env:UserInstallation=file://{profile}",
              f"--accept=pipe,name={self.pipe};urp;StarOffice.ComponentContext"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        import officeclient  # needs python3-uno
         self.office = officeclient.OfficeClient(self.pipe)
         wait_until("the office to answer on its pipe", self.office.try_connect, 90, 0.5)
         self.callback(self._terminate_office)
