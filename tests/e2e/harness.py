@@ -160,7 +160,12 @@ class Session(contextlib.ExitStack):
              f"--accept=pipe,name={self.pipe};urp;StarOffice.ComponentContext"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.office = officeclient.OfficeClient(self.pipe)
-        wait_until("the office to answer on its pipe", self.office.try_connect, 90, 0.5)
+
+        def answered():
+            if self.office_proc.poll() is not None:
+                raise TestFailure(f"the office ended at start (exit {self.office_proc.returncode})")
+            return self.office.try_connect()
+        wait_until("the office to answer on its pipe", answered, 90, 0.5)
         self.callback(self._terminate_office)
         log(f"office answers on pipe {self.pipe}")
 
