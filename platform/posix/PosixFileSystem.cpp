@@ -128,15 +128,15 @@ std::u32string upperChars(std::string_view s)
 }
 
 // "*" and "?" over two sequences already in upper case.
-template <class Str>
-bool globMatch(const Str& pattern, const Str& name)
+template <class Str, class Fold>
+bool globMatch(const Str& pattern, const Str& name, Fold fold)
 {
     using Char = typename Str::value_type;
     constexpr Char star = '*', question = '?';
     constexpr auto npos = Str::npos;
     std::size_t p = 0, n = 0, starP = npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == question || pattern[p] == name[n])) {
+        if (p < pattern.size() && (pattern[p] == question || fold(pattern[p]) == fold(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == star) {
@@ -156,13 +156,9 @@ bool globMatch(const Str& pattern, const Str& name)
 
 bool globMatchText(std::string_view pattern, std::string_view name)
 {
-    if (isAscii(pattern) && isAscii(name)) {
-        std::string p(pattern), n(name);
-        std::transform(p.begin(), p.end(), p.begin(), upperAscii);
-        std::transform(n.begin(), n.end(), n.begin(), upperAscii);
-        return globMatch(p, n);
-    }
-    return globMatch(upperChars(pattern), upperChars(name));
+    if (isAscii(pattern) && isAscii(name))
+        return globMatch(pattern, name, upperAscii);
+    return globMatch(upperChars(pattern), upperChars(name), [](char32_t c) { return c; });
 }
 
 // --- paths -----------------------------------------------------------------------
@@ -192,18 +188,41 @@ bool isDotName(const char* name)
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-bool readOnlyFor(const std::string& path, const struct stat& st)
+// How long a listing's file attributes answer later queries: the folder
+// scan checks a folder's files at once, without letting other work run.
+constexpr auto kRecentFor = std::chrono::milliseconds(500);
+
+uid_t effectiveUser()
+{
+    static const uid_t uid = ::geteuid();
+    return uid;
+}
+
+// Whether the current user may not write an entry, given by a folder and a
+// path relative to it (or AT_FDCWD and a full path).
+bool readOnlyFor(int dirFd, const char* path, const struct stat& st)
 {
     constexpr mode_t anyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
-    const uid_t me = ::geteuid();
+    const uid_t me = effectiveUser();
     if (me == 0)
         return (st.st_mode & anyWrite) == 0;
     // The owner's rights are the owner bits, ACLs or not; no call needed.
     if (st.st_uid == me)
         return (st.st_mode & S_IWUSR) == 0;
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+    if (::faccessat(dirFd, path, W_OK, AT_EACCESS) == 0)
         return false;
     return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// The attribute word of an entry that is no symbolic link, from its stat.
+int entryAttributes(int dirFd, const char* name, const struct stat& st)
+{
+    int attrs = S_ISDIR(st.st_mode) ? 16 : 32;
+    if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+        attrs |= 2;
+    if (readOnlyFor(dirFd, name, st))
+        attrs |= 1;
+    return attrs;
 }
 
 // RAII for a directory stream.
@@ -321,9 +340,56 @@ std::string PosixFileSystem::lastModified(const std::string& path)
     return buffer;
 }
 
+namespace {
+
+const int* findNoted(const std::vector<std::pair<std::string, int>>& entries, std::string_view name)
+{
+    const auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                                     [](const auto& e, std::string_view n) { return e.first < n; });
+    return it != entries.end() && it->first == name ? &it->second : nullptr;
+}
+
+void sortNote(std::vector<std::pair<std::string, int>>& entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+} // namespace
+
+void PosixFileSystem::noteFolders(std::string folder, FolderNote note)
+{
+    while (!m_folderNoteOrder.empty() && note.at - m_folderNoteOrder.front().first > kRecentFor) {
+        const auto it = m_folderNotes.find(m_folderNoteOrder.front().second);
+        if (it != m_folderNotes.end() && it->second.at == m_folderNoteOrder.front().first)
+            m_folderNotes.erase(it);
+        m_folderNoteOrder.pop_front();
+    }
+    m_folderNoteOrder.emplace_back(note.at, folder);
+    m_folderNotes.insert_or_assign(std::move(folder), std::move(note));
+}
+
+const int* PosixFileSystem::noted(std::string_view path) const
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == path.size())
+        return nullptr;
+    const std::string_view folder = path.substr(0, slash + 1), name = path.substr(slash + 1);
+    const FolderNote* note = nullptr;
+    if (folder == m_fileNoteFolder && findNoted(m_fileNote.entries, name))
+        note = &m_fileNote;
+    else if (const auto it = m_folderNotes.find(folder); it != m_folderNotes.end())
+        note = &it->second;
+    if (!note || std::chrono::steady_clock::now() - note->at > kRecentFor)
+        return nullptr;
+    return findNoted(note->entries, name);
+}
+
 int PosixFileSystem::attributes(const std::string& path)
 {
     const std::string trimmed = withoutTrailingSlash(path);
+    if (const int* known = noted(trimmed))
+        return *known;
     struct stat link {};
     if (trimmed.empty() || ::lstat(trimmed.c_str(), &link) != 0)
         throwPathError(trimmed.empty() ? ENOENT : errno, path);
@@ -338,7 +404,7 @@ int PosixFileSystem::attributes(const std::string& path)
     const std::string name = baseName(trimmed);
     if (name.size() > 1 && name[0] == '.' && name != "..")
         attrs |= 2;
-    if (resolved && readOnlyFor(trimmed, target))
+    if (resolved && readOnlyFor(AT_FDCWD, trimmed.c_str(), target))
         attrs |= 1;
     return attrs;
 }
@@ -347,6 +413,8 @@ bool PosixFileSystem::openExisting(const std::string& path)
 {
     // Opening with no access asks what stat asks: the path resolves, every
     // folder on the way may be searched, and it is not a folder.
+    if (const int* known = noted(path))
+        return (*known & 16) == 0;
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
@@ -364,7 +432,9 @@ bool PosixFileSystem::isRootFolder(const std::string& path)
 
 std::vector<std::string> PosixFileSystem::subFolderNames(const std::string& folder)
 {
-    Dir dir(withSlash(folder));
+    const std::string prefix = withSlash(folder);
+    Dir dir(prefix);
+    FolderNote note{std::chrono::steady_clock::now(), {}};
     std::vector<std::string> names;
     std::vector<Identity> above;
     bool aboveKnown = false;
@@ -372,6 +442,11 @@ std::vector<std::string> PosixFileSystem::subFolderNames(const std::string& fold
         if (isDotName(entry->d_name) || entry->d_type == DT_REG)
             continue;
         if (entry->d_type == DT_DIR) {
+            struct stat st {};
+            if (::fstatat(dir.fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(st.st_mode))
+                note.entries.emplace_back(entry->d_name,
+                                          entryAttributes(dir.fd(), entry->d_name, st));
             names.emplace_back(entry->d_name);
             continue;
         }
@@ -396,19 +471,37 @@ std::vector<std::string> PosixFileSystem::subFolderNames(const std::string& fold
         names.emplace_back(entry->d_name);
     }
     sortListing(names);
+    sortNote(note.entries);
+    noteFolders(prefix, std::move(note));
     return names;
 }
 
 std::vector<std::string> PosixFileSystem::listFiles(const std::string& folder,
                                                     const std::string& pattern)
 {
-    Dir dir(withSlash(folder));
+    const std::string prefix = withSlash(folder);
+    m_fileNoteFolder.clear();
+    m_fileNote.entries.clear();
+    Dir dir(prefix);
+    FolderNote note{std::chrono::steady_clock::now(), {}};
     std::vector<std::string> names;
     while (const dirent* entry = dir.next(folder)) {
         if (entry->d_type == DT_DIR || isDotName(entry->d_name) ||
             !matchesPattern(pattern, entry->d_name))
             continue;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) {
+            // One lookup inside the open folder, where a check by full path
+            // later would walk the whole path again.
+            struct stat st {};
+            if (::fstatat(dir.fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode)) {
+                note.entries.emplace_back(entry->d_name,
+                                          entryAttributes(dir.fd(), entry->d_name, st));
+                names.emplace_back(entry->d_name);
+                continue;
+            }
+        }
+        if (entry->d_type != DT_REG) {
             // A link to a folder is a folder; a dangling link is listed.
             struct stat st {};
             if (::fstatat(dir.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
@@ -417,6 +510,9 @@ std::vector<std::string> PosixFileSystem::listFiles(const std::string& folder,
         names.emplace_back(entry->d_name);
     }
     sortListing(names);
+    sortNote(note.entries);
+    m_fileNoteFolder = prefix;
+    m_fileNote = std::move(note);
     return names;
 }
 

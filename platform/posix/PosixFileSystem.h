@@ -2,8 +2,12 @@
 
 #include "platform/Interfaces.h"
 
+#include <chrono>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dv {
@@ -36,6 +40,36 @@ public:
     std::vector<std::string> subFolderNames(const std::string& folder) override;
     std::vector<std::string> listFiles(const std::string& folder,
                                        const std::string& pattern) override;
+
+private:
+    // The listings read each entry once, inside the open folder; for a short
+    // while those attribute words answer the queries by full path that
+    // follow at once (the folder scan checks every folder and file it
+    // listed), which would otherwise walk the whole path again each time.
+    using TimePoint = std::chrono::steady_clock::time_point;
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    // The attribute words of the entries one reading of a folder saw,
+    // sorted by name.
+    struct FolderNote {
+        TimePoint at;
+        std::vector<std::pair<std::string, int>> entries;
+    };
+    void noteFolders(std::string folder, FolderNote note);
+    // The attribute word noted for a path, if a fresh note has it.
+    const int* noted(std::string_view path) const;
+
+    // Subfolders by the folder they were read from; files of the folder
+    // listed last only, since their checks follow the listing at once.
+    std::unordered_map<std::string, FolderNote, PathHash, std::equal_to<>> m_folderNotes;
+    std::deque<std::pair<TimePoint, std::string>> m_folderNoteOrder;
+    std::string m_fileNoteFolder;
+    FolderNote m_fileNote;
 };
 
 // Wildcard match of a file name: "*" any run, "?" one character, compared

@@ -84,7 +84,7 @@ inline bool runningAsRoot()
     return ::geteuid() == 0;
 }
 
-// Runs one (disabled) test of this very binary as the user "nobody" and
+// Runs one test of this very binary as the user "nobody" and
 // returns its exit status; -1 when that cannot be done here, with the
 // reason in why.
 inline int runAsUnprivileged(const std::string& test, const std::vector<std::string>& env,
@@ -101,13 +101,9 @@ inline int runAsUnprivileged(const std::string& test, const std::vector<std::str
         return -1;
     }
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::vector<std::string> args = {setpriv,
-                                     "--reuid=nobody",
-                                     std::string("--regid=") + group,
-                                     "--clear-groups",
-                                     self,
-                                     "--gtest_also_run_disabled_tests",
-                                     "--gtest_filter=" + test};
+    std::vector<std::string> args = {
+        setpriv, "--reuid=nobody",        std::string("--regid=") + group, "--clear-groups",
+        self,    "--gtest_filter=" + test};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

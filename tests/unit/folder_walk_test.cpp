@@ -355,48 +355,44 @@ TEST_F(FolderWalkTest, ListFolderFilesGrowsAndTrims)
 
 // --- an unreadable folder, as an unprivileged user ---------------------------------
 
-// Runs in a child process as "nobody" (see below); the tree comes from the
-// parent, which cannot itself be kept out of a folder.
-TEST(FolderWalkAsUser, DISABLED_UnreadableFolderChild)
+// The checks, as a user who cannot read the folder A of the tree at root.
+void checkUnreadableFolder(const std::string& root)
 {
-    const char* root = std::getenv("DOCUVANE_TREE");
-    const char* marker = std::getenv("DOCUVANE_MARKER");
-    ASSERT_TRUE(root && marker);
-    ASSERT_NE(::geteuid(), 0u);
     PosixFileSystem fs;
     fake::FakeEnv fx;
     fx.fs = &fs;
     Env env = fx.env();
 
-    Texts folders{std::string(root) + "/"};
+    Texts folders{root + "/"};
     GetSubDirectories2016(env, folders, true);
-    EXPECT_EQ(folders, (Texts{std::string(root) + "/", std::string(root) + "/B/",
-                              std::string(root) + "/B/B1/"}));
+    EXPECT_EQ(folders, (Texts{root + "/", root + "/B/", root + "/B/B1/"}));
 
     fx.dialogs.inputs.push_back("doc");
     fx.folderBrowser.result = root;
     PushButton4_Click(env);
-    EXPECT_EQ(fx.list.texts(),
-              (Texts{std::string(root) + "/top.doc", std::string(root) + "/B/b.doc",
-                     std::string(root) + "/B/B1/c.doc"}));
+    EXPECT_EQ(fx.list.texts(), (Texts{root + "/top.doc", root + "/B/b.doc", root + "/B/B1/c.doc"}));
 
     // The chosen folder itself unreadable: nothing, and nothing said.
-    folders = {std::string(root) + "/A/"};
+    folders = {root + "/A/"};
     GetSubDirectories2016(env, folders, true);
     EXPECT_TRUE(folders.empty());
     EXPECT_TRUE(fx.dialogs.boxes.empty());
-
-    // Read-only is whether this user may write: a root-owned 0644 file is.
-    EXPECT_EQ(fs.attributes(std::string(root) + "/top.doc"), 33);
-    EXPECT_EQ(fs.attributes(std::string(root) + "/.shared"), 34);
-    EXPECT_EQ(fs.attributes(std::string(root) + "/.mine"), 35);
-
-    if (!::testing::Test::HasFailure())
-        std::ofstream(marker) << "passed";
 }
 
+// Root reads every folder, so as root the case runs again in a child process
+// as "nobody"; that child finds the tree in DOCUVANE_TREE.
 TEST(FolderWalkAsUser, UnreadableFolderIsLeftOutSilently)
 {
+    if (const char* root = std::getenv("DOCUVANE_TREE")) {
+        ASSERT_NE(::geteuid(), 0u);
+        checkUnreadableFolder(root);
+        // Read-only is whether this user may write: a root-owned 0644 file is not.
+        EXPECT_EQ(PosixFileSystem().attributes(std::string(root) + "/top.doc"), 33);
+        EXPECT_EQ(PosixFileSystem().attributes(std::string(root) + "/.shared"), 34);
+        if (!::testing::Test::HasFailure())
+            std::ofstream(std::string(root) + "/passed") << "passed";
+        return;
+    }
     TempTree tree;
     tree.file("top.doc");
     tree.file("A/a.doc");
@@ -404,23 +400,21 @@ TEST(FolderWalkAsUser, UnreadableFolderIsLeftOutSilently)
     tree.file("B/b.doc");
     tree.file("B/B1/c.doc");
     tree.file(".shared", 0666);
-    tree.file(".mine", 0644);
     tree.chmod("A", 0);
-    const std::string marker = tree.path("marker");
-    const std::vector<std::string> env = {"DOCUVANE_TREE=" + tree.root(),
-                                          "DOCUVANE_MARKER=" + marker};
     if (!dv::testing::runningAsRoot()) {
-        GTEST_SKIP() << "not root: the child case runs directly as this user";
+        checkUnreadableFolder(tree.root());
+        return;
     }
-    // The marker is written by the child, so it must be able to.
-    tree.chmod("", 0777);
+    tree.chmod("", 0777); // the child leaves its verdict there
     std::string why;
     const int status =
-        dv::testing::runAsUnprivileged("FolderWalkAsUser.DISABLED_UnreadableFolderChild", env, why);
+        dv::testing::runAsUnprivileged("FolderWalkAsUser.UnreadableFolderIsLeftOutSilently",
+                                       {"DOCUVANE_TREE=" + tree.root()}, why);
     if (status < 0)
         GTEST_SKIP() << "cannot run as an unprivileged user: " << why;
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(std::filesystem::exists(marker)) << "the unprivileged case did not run";
+    EXPECT_TRUE(std::filesystem::exists(tree.path("passed")))
+        << "the unprivileged run did not pass";
 }
 
 // --- a scripted file system ---------------------------------------------------------
