@@ -388,6 +388,15 @@ const int* PosixFileSystem::noted(std::string_view path) const
 int PosixFileSystem::attributes(const std::string& path)
 {
     const std::string trimmed = withoutTrailingSlash(path);
+    const int attrs = attributesOf(trimmed, path);
+    // "name/" names a folder; for anything else it names nothing.
+    if (trimmed.size() != path.size() && (attrs & 16) == 0)
+        throwPathError(ENOTDIR, path);
+    return attrs;
+}
+
+int PosixFileSystem::attributesOf(const std::string& trimmed, const std::string& path)
+{
     if (const int* known = noted(trimmed))
         return *known;
     struct stat link {};

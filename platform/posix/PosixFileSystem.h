@@ -61,6 +61,7 @@ private:
         std::vector<std::pair<std::string, int>> entries;
     };
     void noteFolders(std::string folder, FolderNote note);
+    int attributesOf(const std::string& trimmed, const std::string& path);
     // The attribute word noted for a path, if a fresh note has it.
     const int* noted(std::string_view path) const;
 

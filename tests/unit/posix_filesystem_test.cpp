@@ -150,6 +150,34 @@ TEST_F(PosixFsTest, LinksBackIntoTheirOwnPathAreNotSubfolders)
     EXPECT_EQ(fs.subFolderNames(tree.path("c/parent/b")), (Texts{"other"}));
 }
 
+TEST_F(PosixFsTest, ChecksAfterAListingAgreeWithTheDisk)
+{
+    tree.file("a.doc");
+    tree.file(".ro.doc", 0444);
+    tree.file("b.doc");
+    tree.dir("sub");
+    ASSERT_EQ(fs.listFiles(tree.root(), "*.doc"), (Texts{".ro.doc", "a.doc", "b.doc"}));
+    ASSERT_EQ(fs.subFolderNames(tree.root()), (Texts{"sub"}));
+    // Answers from what the listings read equal those from the disk.
+    PosixFileSystem fresh;
+    for (const char* name : {"a.doc", ".ro.doc", "b.doc", "sub", "sub/"}) {
+        EXPECT_EQ(fs.attributes(tree.path(name)), fresh.attributes(tree.path(name))) << name;
+        EXPECT_EQ(fs.openExisting(tree.path(name)), fresh.openExisting(tree.path(name))) << name;
+    }
+    // A new listing sees what changed since the last one.
+    std::filesystem::remove(tree.path("b.doc"));
+    std::filesystem::remove(tree.path("sub"));
+    tree.file("sub");
+    EXPECT_EQ(fs.listFiles(tree.root(), "*"), (Texts{".ro.doc", "a.doc", "sub"}));
+    EXPECT_FALSE(fs.openExisting(tree.path("b.doc")));
+    EXPECT_TRUE(fs.subFolderNames(tree.root()).empty());
+    EXPECT_EQ(fs.attributes(tree.path("sub")), 32);
+    EXPECT_TRUE(fs.openExisting(tree.path("sub")));
+    // Paths that only look alike are not taken for listed ones.
+    EXPECT_THROW(fs.attributes(tree.path("a.doc/")), Failure);
+    EXPECT_FALSE(fs.openExisting(tree.path("a.doc/")));
+}
+
 struct PatternCase {
     const char* pattern;
     const char* name;
