@@ -1,0 +1,30 @@
+#pragma once
+
+// The import run: every listed document merged into one new Writer document.
+
+#include "platform/Env.h"
+
+#include <string_view>
+
+namespace dv {
+
+inline constexpr std::string_view kImportProcedureText =
+    "in Mergewell2021/08/31.Form1.PushButton2_Click ";
+
+// The run behind "Start Importing To Writer": every file of the list, in
+// list order, is copied through the Word substitute and pasted into one new
+// Writer document. Lives as long as the main window.
+class ImportRun {
+public:
+    explicit ImportRun(Env env) : m_env(env) {}
+
+    void PushButton2_Click();
+
+    // True while a run is under way; a click meanwhile does nothing.
+    bool ImportInProgress = false;
+
+private:
+    Env m_env;
+};
+
+} // namespace dv

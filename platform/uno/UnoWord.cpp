@@ -1,0 +1,363 @@
+// The stand-in for "Word.Application": documents are loaded into the office
+// hidden and read-only, and copied from their hidden view to the office's
+// clipboard, where Writer's paste finds them.
+
+#include "platform/uno/OfficeConnection.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchHelper.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionDisapprove.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XRelativeTextContentInsert.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace dv::uno {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+// Answers every question of the office with "no": nobody is there to type a
+// password or to confirm a repair, and the run must not hang on a hidden prompt.
+class RefusingInteractionHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
+public:
+    void SAL_CALL handle(const Reference<css::task::XInteractionRequest>& request) override
+    {
+        if (!request.is())
+            return;
+        remember(request->getRequest());
+        const Sequence<Reference<css::task::XInteractionContinuation>> continuations =
+            request->getContinuations();
+        for (const auto& continuation : continuations) {
+            Reference<css::task::XInteractionAbort> abort(continuation, UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+        for (const auto& continuation : continuations) {
+            Reference<css::task::XInteractionDisapprove> disapprove(continuation, UNO_QUERY);
+            if (disapprove.is()) {
+                disapprove->select();
+                return;
+            }
+        }
+    }
+
+    // What was refused, in words for the error report; empty when nothing.
+    std::string refused() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_refused;
+    }
+
+private:
+    void remember(const Any& request)
+    {
+        const std::string type = toUtf8(request.getValueTypeName());
+        std::string text;
+        if (type.find("PasswordRequest") != std::string::npos)
+            text = "The document is protected by a password";
+        else if (type.find("BrokenPackageRequest") != std::string::npos)
+            text = "The document is damaged and cannot be read";
+        else {
+            css::uno::Exception exception;
+            if ((request >>= exception) && !exception.Message.isEmpty())
+                text = toUtf8(exception.Message);
+            else
+                text = "The office asked a question that was refused (" + type + ")";
+        }
+        std::lock_guard lock(m_mutex);
+        if (m_refused.empty())
+            m_refused = text;
+    }
+
+    mutable std::mutex m_mutex;
+    std::string m_refused;
+};
+
+css::beans::PropertyValue property(const char* name, const Any& value)
+{
+    css::beans::PropertyValue result;
+    result.Name = rtl::OUString::createFromAscii(name);
+    result.Value = value;
+    return result;
+}
+
+void closeQuietly(const Reference<css::lang::XComponent>& document) noexcept
+{
+    try {
+        Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
+        if (closeable.is())
+            closeable->close(true);
+        else if (document.is())
+            document->dispose();
+    } catch (...) {
+        // A dead office or a vetoed close: nothing is left to release here.
+    }
+}
+
+void dispatch(const Reference<css::uno::XComponentContext>& context,
+              const Reference<css::frame::XFrame>& frame, const char* command)
+{
+    Reference<css::frame::XDispatchHelper> helper = css::frame::DispatchHelper::create(context);
+    helper->executeDispatch(Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW),
+                            rtl::OUString::createFromAscii(command), rtl::OUString(), 0,
+                            Sequence<css::beans::PropertyValue>());
+}
+
+class WordInstance;
+
+} // namespace
+
+struct UnoWordAutomation::Registry {
+    std::vector<std::weak_ptr<WordInstance>> instances;
+};
+
+namespace {
+
+class WordInstance : public WordApplication, public std::enable_shared_from_this<WordInstance> {
+public:
+    explicit WordInstance(Reference<css::uno::XComponentContext> context)
+        : m_context(std::move(context))
+    {
+    }
+
+    ~WordInstance() override { closeDocuments(); }
+
+    std::shared_ptr<WordDocument> DocumentsOpen(const std::string& path) override;
+
+    void quit() override
+    {
+        m_quit = true;
+        closeDocuments();
+    }
+
+    bool hasQuit() const { return m_quit; }
+    const Reference<css::uno::XComponentContext>& context() const { return m_context; }
+
+private:
+    void closeDocuments() noexcept
+    {
+        std::vector<Reference<css::lang::XComponent>> documents;
+        documents.swap(m_documents);
+        for (const auto& document : documents)
+            closeQuietly(document);
+    }
+
+    Reference<css::uno::XComponentContext> m_context;
+    std::vector<Reference<css::lang::XComponent>> m_documents;
+    bool m_quit = false;
+};
+
+// Shapes the hidden, never saved copy so that "select all" takes in the
+// whole document the way Word's range does: a table at the very start would
+// keep the selection inside it, so an empty paragraph goes before it; and
+// the copy ends with a paragraph mark, so the next document pasted after it
+// starts a paragraph of its own.
+void prepareWholeSelection(const Reference<css::frame::XController>& controller)
+{
+    Reference<css::text::XTextDocument> document(controller->getModel(), UNO_QUERY_THROW);
+    Reference<css::text::XText> text = document->getText();
+    Reference<css::container::XEnumerationAccess> paragraphs(text, UNO_QUERY_THROW);
+    Reference<css::container::XEnumeration> elements = paragraphs->createEnumeration();
+    if (elements->hasMoreElements()) {
+        Reference<css::text::XTextTable> isTable(elements->nextElement(), UNO_QUERY);
+        Reference<css::text::XTextContent> table(isTable, UNO_QUERY);
+        if (isTable.is() && table.is()) {
+            Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY_THROW);
+            Reference<css::text::XTextContent> paragraph(
+                factory->createInstance("com.sun.star.text.Paragraph"), UNO_QUERY_THROW);
+            // Still the only call that puts a paragraph before a leading table.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            Reference<css::text::XRelativeTextContentInsert>(text, UNO_QUERY_THROW)
+                ->insertTextContentBefore(paragraph, table);
+#pragma GCC diagnostic pop
+        }
+    }
+    text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                 false);
+    Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
+    views->getViewCursor()->gotoStart(false);
+}
+
+class WordRangeOfDocument : public WordRange {
+public:
+    WordRangeOfDocument(std::shared_ptr<WordInstance> instance,
+                        Reference<css::frame::XModel> model)
+        : m_instance(std::move(instance)), m_model(std::move(model))
+    {
+    }
+
+    // Selects the whole document in its hidden view and hands the view's
+    // transferable to the office's clipboard.
+    void Copy() override
+    {
+        unoCall([&] {
+            Reference<css::frame::XController> controller = m_model->getCurrentController();
+            if (!controller.is())
+                throw Failure(err::AutomationError, "The document is no longer open");
+            prepareWholeSelection(controller);
+            dispatch(m_instance->context(), controller->getFrame(), ".uno:SelectAll");
+            Reference<css::datatransfer::XTransferableSupplier> supplier(controller,
+                                                                          UNO_QUERY_THROW);
+            Reference<css::datatransfer::XTransferable> transferable =
+                supplier->getTransferable();
+            if (!transferable.is())
+                throw Failure(err::AutomationError, "The document has nothing to copy");
+            const auto& context = m_instance->context();
+            Reference<css::datatransfer::clipboard::XClipboard> clipboard(
+                context->getServiceManager()->createInstanceWithContext(
+                    "com.sun.star.datatransfer.clipboard.SystemClipboard", context),
+                UNO_QUERY_THROW);
+            clipboard->setContents(transferable, nullptr);
+        });
+    }
+
+private:
+    std::shared_ptr<WordInstance> m_instance;
+    Reference<css::frame::XModel> m_model;
+};
+
+class WordDocumentOfModel : public WordDocument {
+public:
+    WordDocumentOfModel(std::shared_ptr<WordInstance> instance,
+                        Reference<css::frame::XModel> model)
+        : m_instance(std::move(instance)), m_model(std::move(model))
+    {
+    }
+
+    std::shared_ptr<WordRange> Range() override
+    {
+        return std::make_shared<WordRangeOfDocument>(m_instance, m_model);
+    }
+
+private:
+    std::shared_ptr<WordInstance> m_instance;
+    Reference<css::frame::XModel> m_model;
+};
+
+std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& path)
+{
+    if (m_quit)
+        throw Failure(err::AutomationError, "The Word instance has quit");
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status))
+        throw Failure(err::FileNotFound, "File not found: " + path);
+    if (std::filesystem::is_directory(status))
+        throw Failure(75, "Path/File access error: " + path + " is a folder");
+    if (::access(path.c_str(), R_OK) != 0)
+        throw Failure(err::PermissionDenied, "Permission denied: " + path);
+
+    const rtl::OUString url = fileUrlOfPath(path);
+    rtl::Reference<RefusingInteractionHandler> handler = new RefusingInteractionHandler;
+    return unoCall([&]() -> std::shared_ptr<WordDocument> {
+        Sequence<css::beans::PropertyValue> arguments(5);
+        arguments[0] = property("Hidden", Any(true));
+        arguments[1] = property("ReadOnly", Any(true));
+        arguments[2] =
+            property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE));
+        arguments[3] = property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE));
+        arguments[4] = property("InteractionHandler",
+                                Any(Reference<css::task::XInteractionHandler>(handler.get())));
+        Reference<css::frame::XComponentLoader> desktop(
+            m_context->getServiceManager()->createInstanceWithContext(
+                "com.sun.star.frame.Desktop", m_context),
+            UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> component;
+        try {
+            component = desktop->loadComponentFromURL(url, "_blank", 0, arguments);
+        } catch (const css::lang::DisposedException&) {
+            throw;
+        } catch (const css::uno::Exception& e) {
+            const std::string refused = handler->refused();
+            std::string message = refused.empty() ? toUtf8(e.Message) : refused;
+            if (message.empty())
+                message = "The office cannot read the file";
+            throw Failure(err::AutomationError, message + ": " + path);
+        }
+        if (!component.is()) {
+            const std::string refused = handler->refused();
+            throw Failure(err::AutomationError,
+                          (refused.empty() ? std::string("The office cannot read the file")
+                                           : refused)
+                              + ": " + path);
+        }
+        Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
+        Reference<css::frame::XModel> model(component, UNO_QUERY);
+        if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument")
+            || !model.is()) {
+            closeQuietly(component);
+            throw Failure(err::AutomationError, "The file is not a text document: " + path);
+        }
+        m_documents.push_back(component);
+        return std::make_shared<WordDocumentOfModel>(shared_from_this(), model);
+    });
+}
+
+} // namespace
+
+UnoWordAutomation::UnoWordAutomation(std::shared_ptr<OfficeConnection> connection)
+    : m_connection(std::move(connection)), m_registry(std::make_shared<Registry>())
+{
+}
+
+UnoWordAutomation::~UnoWordAutomation() = default;
+
+std::shared_ptr<WordApplication> UnoWordAutomation::createInstance()
+{
+    auto instance = std::make_shared<WordInstance>(m_connection->context());
+    std::erase_if(m_registry->instances, [](const auto& weak) { return weak.expired(); });
+    m_registry->instances.push_back(instance);
+    return instance;
+}
+
+std::shared_ptr<WordApplication> UnoWordAutomation::getRunningInstance()
+{
+    for (auto it = m_registry->instances.rbegin(); it != m_registry->instances.rend(); ++it) {
+        if (auto instance = it->lock(); instance && !instance->hasQuit())
+            return instance;
+    }
+    throw Failure(err::CannotCreateObject, "ActiveX component can't create object");
+}
+
+} // namespace dv::uno

@@ -1,0 +1,59 @@
+#include "shell/IsInstalled.h"
+
+#include "shell/ErrorReport.h"
+
+#include <memory>
+
+namespace dv {
+
+std::string officeMissingText()
+{
+    std::string text = "Error 214878392";
+    text += "\r\n\r\n";
+    text += "OpenOffice is required to run this software. It is not installed on this computer.";
+    text += "\r\r";
+    text += "Woud you like to open this site now?";
+    text += "\r\n\r\n";
+    text += "(If you think this error is a mistake and you have OpenOffice installed, please email a "
+            "screenshot of this error message and a screenshot of the OpenOffice 'About' window to ";
+    text += kSupportAddress;
+    text += ")";
+    return text;
+}
+
+void CheckOfficeSuite(Env& env)
+{
+    // Every failure here is swallowed: a failed creation is how a missing
+    // office shows itself.
+    std::shared_ptr<OfficeServiceManager> serviceManager;
+    try {
+        serviceManager = env.office.createServiceManager();
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (...) {
+    }
+    if (serviceManager) {
+        // Not kept: the import run creates its own.
+        serviceManager.reset();
+        return;
+    }
+
+    int answer = 0;
+    try {
+        answer = env.dialogs.msgBox(officeMissingText(), mb::YesNo);
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (...) {
+    }
+    if (answer == mb::Yes) {
+        try {
+            env.shell.openUrl(std::string(kOfficeDownloadPage));
+        } catch (const ProgramEnded&) {
+            throw;
+        } catch (...) {
+        }
+    }
+    env.app.endProgram();
+}
+
+} // namespace dv
