@@ -26,6 +26,9 @@ namespace dv {
 // A directory that cannot be read throws Failure 70 (permission denied) or
 // 76 (path not found, also for a folder that vanished); a path whose
 // attributes cannot be read throws 53 (file not found), 70 or 76.
+//
+// Keeps a little state between calls (see below): one object serves one
+// thread.
 class PosixFileSystem : public FileSystem {
 public:
     std::string lastModified(const std::string& path) override;
