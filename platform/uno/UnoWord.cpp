@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -144,6 +145,28 @@ void dispatch(const Reference<css::uno::XComponentContext>& context,
 }
 
 class WordInstance;
+
+// The office falls back to its plain-text import for anything it does not
+// recognise, programs and pictures included.
+bool readAsPlainText(const Reference<css::frame::XModel>& model)
+{
+    const Sequence<css::beans::PropertyValue> arguments = model->getArgs();
+    for (const auto& argument : arguments) {
+        rtl::OUString filter;
+        if (argument.Name == "FilterName" && (argument.Value >>= filter))
+            return filter.startsWith("Text");
+    }
+    return false;
+}
+
+// Text files hold no NUL bytes; binary files almost always do, early on.
+bool looksBinary(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char buffer[8192];
+    in.read(buffer, sizeof buffer);
+    return std::find(buffer, buffer + in.gcount(), '\0') != buffer + in.gcount();
+}
 
 } // namespace
 
@@ -328,6 +351,10 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
             || !model.is()) {
             closeQuietly(component);
             throw Failure(err::AutomationError, "The file is not a text document: " + path);
+        }
+        if (readAsPlainText(model) && looksBinary(path)) {
+            closeQuietly(component);
+            throw Failure(err::AutomationError, "The file is not a document: " + path);
         }
         m_documents.push_back(component);
         return std::make_shared<WordDocumentOfModel>(shared_from_this(), model);
