@@ -1,0 +1,44 @@
+#pragma once
+
+// A fake office suite behind both automation interfaces: the Word substitute
+// copies a file's text to a shared clipboard and the Writer side's paste
+// records what the clipboard held. Any call can be made to fail on its Nth
+// use, through the operation names listed below.
+
+#include "platform/Office.h"
+#include "tests/fakes/Fakes.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dv::fake {
+
+// Operations: createServiceManager, createDesktop, loadComponentFromURL,
+// createDispatchHelper, getCurrentController, getFrame, executeDispatch,
+// createInstance, getRunningInstance, DocumentsOpen, Range, Copy, quit.
+class FakeOfficeSuite : public Office, public WordAutomation, public FailurePlan {
+public:
+    std::shared_ptr<OfficeServiceManager> createServiceManager() override;
+    std::shared_ptr<WordApplication> createInstance() override;
+    std::shared_ptr<WordApplication> getRunningInstance() override;
+
+    // Readable files and their text; any other path fails to open with 53.
+    std::map<std::string, std::string> files;
+    // What the user had copied before the run.
+    std::string clipboard = "<user's clipboard>";
+    // The clipboard's content at every paste, in order.
+    std::vector<std::string> pasted;
+    // Every paste's command, target and flags, as "command|target|flags".
+    std::vector<std::string> dispatches;
+    std::vector<std::string> loadedUrls;
+    int instancesAlive = 0;
+    int instancesCreated = 0;
+    int quits = 0;
+
+    struct Instance;
+    std::vector<std::weak_ptr<Instance>> running;
+};
+
+} // namespace dv::fake
