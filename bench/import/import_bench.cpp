@@ -1,0 +1,298 @@
+// Merges N generated documents with the real import run (the two-second
+// pause replaced through the clock seam) and with the office's own
+// insertDocumentFromURL, on a private headless office, and prints the time
+// per document and the office's memory.
+
+#include "import/ImportRun.h"
+#include "platform/uno/OfficeConnection.h"
+#include "platform/uno/UnoOffice.h"
+#include "tests/fakes/Fakes.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace css = com::sun::star;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_dir;
+std::string g_pids;
+
+std::set<int> groups()
+{
+    std::set<int> result;
+    std::ifstream in(g_pids);
+    for (int pid = 0; in >> pid;)
+        result.insert(pid);
+    return result;
+}
+
+// Resident memory of the office's main process, in MB.
+double officeMegabytes()
+{
+    const std::set<int> wanted = groups();
+    double total = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.find("(soffice.bin)") == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        int pgrp = 0;
+        rest >> state >> ppid >> pgrp;
+        if (!wanted.count(pgrp))
+            continue;
+        std::ifstream status(entry.path() / "status");
+        for (std::string field; std::getline(status, field);)
+            if (field.rfind("VmRSS:", 0) == 0)
+                total += std::atof(field.c_str() + 6) / 1024.0;
+    }
+    return total;
+}
+
+css::beans::PropertyValue prop(const char* name, const css::uno::Any& value)
+{
+    css::beans::PropertyValue p;
+    p.Name = rtl::OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+Reference<css::frame::XDesktop2> desktop(dv::uno::OfficeConnection& office)
+{
+    return css::frame::Desktop::create(office.context());
+}
+
+std::vector<Reference<css::lang::XComponent>> components(dv::uno::OfficeConnection& office)
+{
+    std::vector<Reference<css::lang::XComponent>> result;
+    auto all = desktop(office)->getComponents()->createEnumeration();
+    while (all->hasMoreElements())
+        result.emplace_back(all->nextElement(), UNO_QUERY);
+    return result;
+}
+
+void closeAll(dv::uno::OfficeConnection& office)
+{
+    for (const auto& component : components(office)) {
+        try {
+            Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+        } catch (...) {
+        }
+    }
+}
+
+// A document of the given number of pages (about 45 lines of text each).
+std::string makeDocument(dv::uno::OfficeConnection& office, const std::string& name, int pages)
+{
+    std::string body;
+    for (int page = 0; page < pages; ++page) {
+        for (int p = 0; p < 9; ++p) {
+            body += "<text:p>Page " + std::to_string(page + 1) + ", paragraph "
+                    + std::to_string(p + 1)
+                    + ": the quick brown fox jumps over the lazy dog while the merge goes on, "
+                      "and every document carries enough words to fill a page of an ordinary "
+                      "letter with text that a reader would recognise as prose.</text:p>";
+        }
+    }
+    const std::string source = g_dir + "/" + name + ".fodt";
+    std::ofstream(source) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)"
+                          << body << "</office:text></office:body></office:document>\n";
+    Sequence<css::beans::PropertyValue> hidden(1);
+    hidden[0] = prop("Hidden", css::uno::Any(true));
+    auto document = desktop(office)->loadComponentFromURL(dv::uno::fileUrlOfPath(source),
+                                                          "_blank", 0, hidden);
+    const std::string target = g_dir + "/" + name + ".docx";
+    Sequence<css::beans::PropertyValue> store(1);
+    store[0] = prop("FilterName", css::uno::Any(rtl::OUString("MS Word 2007 XML")));
+    Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
+        ->storeToURL(dv::uno::fileUrlOfPath(target), store);
+    Reference<css::util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
+    return target;
+}
+
+std::vector<std::string> copies(const std::string& original, const std::string& name, int n)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < n; ++i) {
+        const std::string path = g_dir + "/" + name + "-" + std::to_string(i + 1) + ".docx";
+        fs::copy_file(original, path, fs::copy_options::overwrite_existing);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+struct Result {
+    double clipboardMs;
+    double referenceMs;
+    double before;
+    double after;
+    int openAfter;
+    int reports;
+};
+
+Result measure(const std::shared_ptr<dv::uno::OfficeConnection>& connection,
+               const std::vector<std::string>& paths)
+{
+    Result result{};
+    closeAll(*connection);
+    result.before = officeMegabytes();
+    {
+        dv::fake::FakeEnv fakes;
+        dv::uno::UnoOffice office(connection);
+        dv::uno::UnoWordAutomation word(connection);
+        fakes.office = &office;
+        fakes.word = &word;
+        // The fixed two-second pause is left out of the figures.
+        fakes.clock.step = 1.0;
+        fakes.list.setTexts(paths);
+        dv::ImportRun run(fakes.env());
+        const auto start = Clock::now();
+        run.PushButton2_Click();
+        result.clipboardMs = seconds(start) * 1000.0 / static_cast<double>(paths.size());
+        result.reports = static_cast<int>(fakes.dialogs.reports().size());
+    }
+    result.openAfter = static_cast<int>(components(*connection).size());
+    result.after = officeMegabytes();
+    closeAll(*connection);
+
+    Sequence<css::beans::PropertyValue> hidden(1);
+    hidden[0] = prop("Hidden", css::uno::Any(true));
+    const auto start = Clock::now();
+    auto document =
+        desktop(*connection)->loadComponentFromURL("private:factory/swriter", "_blank", 0, hidden);
+    auto cursor = Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW)
+                      ->getText()
+                      ->createTextCursor();
+    for (const auto& path : paths) {
+        cursor->gotoEnd(false);
+        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
+            ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
+    }
+    result.referenceMs = seconds(start) * 1000.0 / static_cast<double>(paths.size());
+    closeAll(*connection);
+    return result;
+}
+
+void stopOffice(dv::uno::OfficeConnection& connection)
+{
+    try {
+        if (auto remote = connection.tryConnect(); remote.is())
+            css::frame::Desktop::create(remote)->terminate();
+    } catch (...) {
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int group : groups())
+        ::kill(-group, SIGKILL);
+    std::error_code ec;
+    fs::remove_all(g_dir, ec);
+}
+
+} // namespace
+
+int main()
+{
+    std::string pattern = (fs::temp_directory_path() / "dv-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return 1;
+    g_dir = pattern;
+    g_pids = g_dir + "/office.pids";
+    const std::string starter = g_dir + "/start-office";
+    std::ofstream(starter) << "#!/bin/sh\necho $$ >> '" << g_pids
+                           << "'\nexec /usr/lib/libreoffice/program/soffice "
+                              "-env:UserInstallation=file://"
+                           << g_dir << "/profile --headless \"$@\"\n";
+    ::chmod(starter.c_str(), 0755);
+
+    dv::uno::OfficeSettings settings;
+    settings.pipe = "dvbench" + std::to_string(::getpid());
+    settings.program = starter;
+    settings.headless = true;
+    settings.startTimeout = std::chrono::seconds(120);
+    auto connection = dv::uno::makeOfficeConnection(settings);
+
+    int status = 0;
+    try {
+        connection->context();
+        const std::string onePage = makeDocument(*connection, "one-page", 1);
+        const std::string hundredPages = makeDocument(*connection, "hundred-pages", 100);
+        // Warm the office's filters up before measuring.
+        measure(connection, copies(onePage, "warm", 3));
+
+        struct Case {
+            std::string name;
+            std::vector<std::string> paths;
+        };
+        std::vector<Case> cases;
+        for (int n : {1, 10, 50, 200})
+            cases.push_back({std::to_string(n) + " x 1 page", copies(onePage, "p" + std::to_string(n), n)});
+        cases.push_back({"10 x 100 pages", copies(hundredPages, "h", 10)});
+
+        std::printf("%-16s %14s %14s %7s %18s %10s %8s\n", "case", "clipboard/doc", "reference/doc",
+                    "ratio", "office RSS (MB)", "open after", "reports");
+        double ratio200 = 0;
+        for (const auto& c : cases) {
+            const Result r = measure(connection, c.paths);
+            const double ratio = r.clipboardMs / r.referenceMs;
+            if (c.paths.size() == 200)
+                ratio200 = ratio;
+            std::printf("%-16s %11.1f ms %11.1f ms %7.2f %8.0f -> %6.0f %10d %8d\n", c.name.c_str(),
+                        r.clipboardMs, r.referenceMs, ratio, r.before, r.after, r.openAfter,
+                        r.reports);
+            std::fflush(stdout);
+        }
+        std::printf("overhead/reference ratio: %.2f\n", ratio200);
+    } catch (const dv::Failure& failure) {
+        std::fprintf(stderr, "import_bench: %s\n", failure.what());
+        status = 1;
+    } catch (const css::uno::Exception& e) {
+        std::fprintf(stderr, "import_bench: %s\n", dv::uno::toUtf8(e.Message).c_str());
+        status = 1;
+    }
+    stopOffice(*connection);
+    std::fflush(nullptr);
+    // The UNO runtime's threads do not survive static destruction.
+    std::_Exit(status);
+}
