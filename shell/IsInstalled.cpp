@@ -14,8 +14,9 @@ std::string officeMissingText()
     text += "\r\r";
     text += "Woud you like to open this site now?";
     text += "\r\n\r\n";
-    text += "(If you think this error is a mistake and you have OpenOffice installed, please email a "
-            "screenshot of this error message and a screenshot of the OpenOffice 'About' window to ";
+    text +=
+        "(If you think this error is a mistake and you have OpenOffice installed, please email a "
+        "screenshot of this error message and a screenshot of the OpenOffice 'About' window to ";
     text += kSupportAddress;
     text += ")";
     return text;

@@ -122,11 +122,11 @@ std::string makeDocument(dv::uno::OfficeConnection& office, const std::string& n
     std::string body;
     for (int page = 0; page < pages; ++page) {
         for (int p = 0; p < 9; ++p) {
-            body += "<text:p>Page " + std::to_string(page + 1) + ", paragraph "
-                    + std::to_string(p + 1)
-                    + ": the quick brown fox jumps over the lazy dog while the merge goes on, "
-                      "and every document carries enough words to fill a page of an ordinary "
-                      "letter with text that a reader would recognise as prose.</text:p>";
+            body += "<text:p>Page " + std::to_string(page + 1) + ", paragraph " +
+                    std::to_string(p + 1) +
+                    ": the quick brown fox jumps over the lazy dog while the merge goes on, "
+                    "and every document carries enough words to fill a page of an ordinary "
+                    "letter with text that a reader would recognise as prose.</text:p>";
         }
     }
     const std::string source = g_dir + "/" + name + ".fodt";
@@ -135,8 +135,8 @@ std::string makeDocument(dv::uno::OfficeConnection& office, const std::string& n
                           << body << "</office:text></office:body></office:document>\n";
     Sequence<css::beans::PropertyValue> hidden(1);
     hidden[0] = prop("Hidden", css::uno::Any(true));
-    auto document = desktop(office)->loadComponentFromURL(dv::uno::fileUrlOfPath(source),
-                                                          "_blank", 0, hidden);
+    auto document =
+        desktop(office)->loadComponentFromURL(dv::uno::fileUrlOfPath(source), "_blank", 0, hidden);
     const std::string target = g_dir + "/" + name + ".docx";
     Sequence<css::beans::PropertyValue> store(1);
     store[0] = prop("FilterName", css::uno::Any(rtl::OUString("MS Word 2007 XML")));
@@ -267,7 +267,8 @@ int main()
         };
         std::vector<Case> cases;
         for (int n : {1, 10, 50, 200})
-            cases.push_back({std::to_string(n) + " x 1 page", copies(onePage, "p" + std::to_string(n), n)});
+            cases.push_back(
+                {std::to_string(n) + " x 1 page", copies(onePage, "p" + std::to_string(n), n)});
         cases.push_back({"10 x 100 pages", copies(hundredPages, "h", 10)});
 
         std::printf("%-16s %14s %14s %7s %18s %10s %8s\n", "case", "clipboard/doc", "reference/doc",

@@ -81,9 +81,8 @@ Reference<css::uno::XComponentContext> localContext()
     // Never disposed: tearing a UNO context down during static destruction
     // races the bridge threads.
     static Reference<css::uno::XComponentContext>* context = [] {
-        rtl::Bootstrap::set(
-            "URE_BOOTSTRAP",
-            "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc");
+        rtl::Bootstrap::set("URE_BOOTSTRAP",
+                            "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc");
         return new Reference<css::uno::XComponentContext>(
             cppu::defaultBootstrap_InitialComponentContext());
     }();
@@ -179,19 +178,18 @@ Reference<css::uno::XComponentContext> OfficeConnection::context()
                     // and ends with 0; anything else is a failed start.
                     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
                         throw Failure(err::CannotCreateObject,
-                                      "The office could not be started: " + m_settings.program
-                                          + " ended with status "
-                                          + std::to_string(WIFEXITED(status)
-                                                               ? WEXITSTATUS(status)
-                                                               : 128 + WTERMSIG(status)));
+                                      "The office could not be started: " + m_settings.program +
+                                          " ended with status " +
+                                          std::to_string(WIFEXITED(status)
+                                                             ? WEXITSTATUS(status)
+                                                             : 128 + WTERMSIG(status)));
                 }
             }
             if (std::chrono::steady_clock::now() >= deadline)
-                throw Failure(err::CannotCreateObject,
-                              "The office did not answer on its pipe \"" + m_settings.pipe
-                                  + "\" within "
-                                  + std::to_string(m_settings.startTimeout.count() / 1000)
-                                  + " seconds");
+                throw Failure(
+                    err::CannotCreateObject,
+                    "The office did not answer on its pipe \"" + m_settings.pipe + "\" within " +
+                        std::to_string(m_settings.startTimeout.count() / 1000) + " seconds");
         }
     } catch (const css::uno::Exception& e) {
         throw Failure(err::CannotCreateObject,
@@ -201,8 +199,8 @@ Reference<css::uno::XComponentContext> OfficeConnection::context()
 
 void OfficeConnection::startOffice()
 {
-    std::vector<std::string> args{m_settings.program, "--norestore", "--nologo",
-                                  "--nolockcheck", acceptString()};
+    std::vector<std::string> args{m_settings.program, "--norestore", "--nologo", "--nolockcheck",
+                                  acceptString()};
     if (m_settings.headless)
         args.push_back("--headless");
     std::vector<char*> argv;
@@ -224,9 +222,8 @@ void OfficeConnection::startOffice()
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        throw Failure(err::CannotCreateObject,
-                      "Cannot start the office program " + m_settings.program + ": "
-                          + std::strerror(rc));
+        throw Failure(err::CannotCreateObject, "Cannot start the office program " +
+                                                   m_settings.program + ": " + std::strerror(rc));
     m_children.push_back(pid);
 }
 

@@ -28,8 +28,8 @@ struct OfficeSettings {
 // substitute so both reach the same office (and so the same clipboard).
 class OfficeConnection;
 
-std::shared_ptr<OfficeConnection> makeOfficeConnection(
-    OfficeSettings settings = OfficeSettings::fromEnvironment());
+std::shared_ptr<OfficeConnection>
+makeOfficeConnection(OfficeSettings settings = OfficeSettings::fromEnvironment());
 
 // "com.sun.star.ServiceManager": each call checks the connection and
 // reconnects, starting the office again, when the office has gone away.

@@ -5,6 +5,8 @@
 #include "platform/uno/OfficeConnection.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -18,15 +20,12 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionDisapprove.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XRelativeTextContentInsert.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -35,6 +34,7 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
@@ -244,8 +244,7 @@ void prepareWholeSelection(const Reference<css::frame::XController>& controller)
 
 class WordRangeOfDocument : public WordRange {
 public:
-    WordRangeOfDocument(std::shared_ptr<WordInstance> instance,
-                        Reference<css::frame::XModel> model)
+    WordRangeOfDocument(std::shared_ptr<WordInstance> instance, Reference<css::frame::XModel> model)
         : m_instance(std::move(instance)), m_model(std::move(model))
     {
     }
@@ -261,9 +260,8 @@ public:
             prepareWholeSelection(controller);
             dispatch(m_instance->context(), controller->getFrame(), ".uno:SelectAll");
             Reference<css::datatransfer::XTransferableSupplier> supplier(controller,
-                                                                          UNO_QUERY_THROW);
-            Reference<css::datatransfer::XTransferable> transferable =
-                supplier->getTransferable();
+                                                                         UNO_QUERY_THROW);
+            Reference<css::datatransfer::XTransferable> transferable = supplier->getTransferable();
             if (!transferable.is())
                 throw Failure(err::AutomationError, "The document has nothing to copy");
             const auto& context = m_instance->context();
@@ -282,8 +280,7 @@ private:
 
 class WordDocumentOfModel : public WordDocument {
 public:
-    WordDocumentOfModel(std::shared_ptr<WordInstance> instance,
-                        Reference<css::frame::XModel> model)
+    WordDocumentOfModel(std::shared_ptr<WordInstance> instance, Reference<css::frame::XModel> model)
         : m_instance(std::move(instance)), m_model(std::move(model))
     {
     }
@@ -323,8 +320,8 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         arguments[4] = property("InteractionHandler",
                                 Any(Reference<css::task::XInteractionHandler>(handler.get())));
         Reference<css::frame::XComponentLoader> desktop(
-            m_context->getServiceManager()->createInstanceWithContext(
-                "com.sun.star.frame.Desktop", m_context),
+            m_context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop",
+                                                                      m_context),
             UNO_QUERY_THROW);
         Reference<css::lang::XComponent> component;
         try {
@@ -340,15 +337,14 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         }
         if (!component.is()) {
             const std::string refused = handler->refused();
-            throw Failure(err::AutomationError,
-                          (refused.empty() ? std::string("The office cannot read the file")
-                                           : refused)
-                              + ": " + path);
+            throw Failure(
+                err::AutomationError,
+                (refused.empty() ? std::string("The office cannot read the file") : refused) +
+                    ": " + path);
         }
         Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
         Reference<css::frame::XModel> model(component, UNO_QUERY);
-        if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument")
-            || !model.is()) {
+        if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is()) {
             closeQuietly(component);
             throw Failure(err::AutomationError, "The file is not a text document: " + path);
         }

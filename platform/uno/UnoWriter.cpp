@@ -79,9 +79,9 @@ public:
                                                          short searchFlags) override
     {
         return unoCall([&] {
-            Reference<css::lang::XComponent> component = m_loader->loadComponentFromURL(
-                fromUtf8(url), fromUtf8(target), searchFlags,
-                Sequence<css::beans::PropertyValue>());
+            Reference<css::lang::XComponent> component =
+                m_loader->loadComponentFromURL(fromUtf8(url), fromUtf8(target), searchFlags,
+                                               Sequence<css::beans::PropertyValue>());
             if (!component.is())
                 throw Failure(err::AutomationError, "The office could not create " + url);
             return std::make_shared<UnoDocument>(
@@ -100,8 +100,8 @@ public:
     {
     }
 
-    void executeDispatch(OfficeFrame& frame, const std::string& command,
-                         const std::string& target, short searchFlags) override
+    void executeDispatch(OfficeFrame& frame, const std::string& command, const std::string& target,
+                         short searchFlags) override
     {
         auto* unoFrame = dynamic_cast<UnoFrame*>(&frame);
         if (!unoFrame)

@@ -25,8 +25,8 @@ std::string mergedText()
 {
     const auto components = openComponents();
     if (components.size() != 1)
-        throw std::runtime_error("expected only the merged document open, found "
-                                 + std::to_string(components.size()));
+        throw std::runtime_error("expected only the merged document open, found " +
+                                 std::to_string(components.size()));
     return textOf(components.front());
 }
 
@@ -39,8 +39,8 @@ protected:
 TEST_F(FailureTest, BadInputsAreReportedAsCopyFailuresAndTheRestIsMerged)
 {
     const TestDocuments& docs = testDocuments();
-    const std::vector<std::string> paths{docs.word97.path, docs.missing,
-                                         docs.truncated,   docs.passwordProtected,
+    const std::vector<std::string> paths{docs.word97.path,  docs.missing,
+                                         docs.truncated,    docs.passwordProtected,
                                          docs.notADocument, docs.image.path};
     RealRun run(paths);
     run.click();

@@ -3,21 +3,21 @@
 #include "tests/office/TestDocuments.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XDispatchHelper.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
-#include <com/sun/star/text/XTextFieldsSupplier.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,8 +44,8 @@ Reference<css::lang::XComponent> mergedDocument()
 {
     const auto components = openComponents();
     if (components.size() != 1)
-        throw std::runtime_error("expected the merged document alone in the office, found "
-                                 + std::to_string(components.size()) + " documents");
+        throw std::runtime_error("expected the merged document alone in the office, found " +
+                                 std::to_string(components.size()) + " documents");
     return components.front();
 }
 
@@ -92,7 +92,8 @@ std::vector<std::string> commentsOf(const Reference<css::lang::XComponent>& docu
         Reference<css::lang::XServiceInfo> field(fields->nextElement(), UNO_QUERY);
         if (field.is() && field->supportsService("com.sun.star.text.textfield.Annotation")) {
             rtl::OUString content;
-            Reference<css::beans::XPropertySet>(field, UNO_QUERY_THROW)->getPropertyValue("Content") >>= content;
+            Reference<css::beans::XPropertySet>(field, UNO_QUERY_THROW)
+                ->getPropertyValue("Content") >>= content;
             comments.push_back(uno::toUtf8(content));
         }
     }
@@ -142,8 +143,8 @@ TEST_F(MergeTest, EveryKindOfDocumentArrivesOnceInListOrderAndKeepsTheReferenceP
 
     std::size_t position = 0;
     for (const auto& doc : listed) {
-        const std::size_t times =
-            static_cast<std::size_t>(std::count_if(listed.begin(), listed.end(), [&](const auto& d) { return d.path == doc.path; }));
+        const std::size_t times = static_cast<std::size_t>(std::count_if(
+            listed.begin(), listed.end(), [&](const auto& d) { return d.path == doc.path; }));
         EXPECT_EQ(countOf(text, doc.first), times) << doc.path << "\n" << text;
         EXPECT_EQ(countOf(text, doc.last), times) << doc.path << "\n" << text;
         const auto first = text.find(doc.first, position);
@@ -162,8 +163,11 @@ TEST_F(MergeTest, EveryKindOfDocumentArrivesOnceInListOrderAndKeepsTheReferenceP
     const std::vector<std::string> mergedLines = nonEmptyLines(text);
     std::size_t at = 0;
     for (const std::string& line : nonEmptyLines(referenceText(paths))) {
-        auto found = std::find(mergedLines.begin() + static_cast<std::ptrdiff_t>(at), mergedLines.end(), line);
-        ASSERT_NE(found, mergedLines.end()) << "paragraph \"" << line << "\" of the reference missing or out of order in\n" << text;
+        auto found = std::find(mergedLines.begin() + static_cast<std::ptrdiff_t>(at),
+                               mergedLines.end(), line);
+        ASSERT_NE(found, mergedLines.end())
+            << "paragraph \"" << line << "\" of the reference missing or out of order in\n"
+            << text;
         at = static_cast<std::size_t>(found - mergedLines.begin()) + 1;
     }
 }

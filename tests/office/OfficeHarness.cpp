@@ -71,13 +71,17 @@ void TestOffice::start()
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make the test office's folder");
     m_dir = pattern;
-    m_pipe = "dvtest" + std::to_string(::getpid()) + "_" + std::filesystem::path(m_dir).filename().string().substr(10);
+    m_pipe = "dvtest" + std::to_string(::getpid()) + "_" +
+             std::filesystem::path(m_dir).filename().string().substr(10);
     m_pidFile = m_dir + "/office.pids";
     m_starter = m_dir + "/start-office";
     writeFile(m_starter, "#!/bin/sh\n"
-                         "echo $$ >> '" + m_pidFile + "'\n"
-                         "exec /usr/lib/libreoffice/program/soffice "
-                         "-env:UserInstallation=file://" + m_dir + "/profile --headless \"$@\"\n");
+                         "echo $$ >> '" +
+                             m_pidFile +
+                             "'\n"
+                             "exec /usr/lib/libreoffice/program/soffice "
+                             "-env:UserInstallation=file://" +
+                             m_dir + "/profile --headless \"$@\"\n");
     ::chmod(m_starter.c_str(), 0755);
     ::setenv("DOCUVANE_OFFICE_PIPE", m_pipe.c_str(), 1);
     ::setenv("DOCUVANE_SOFFICE", m_starter.c_str(), 1);
@@ -197,8 +201,10 @@ std::string fodt(const std::string& body, const std::string& autoStyles,
  xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0"
  xmlns:ooo="http://openoffice.org/2004/office"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:automatic-styles>)" + autoStyles + R"(</office:automatic-styles>
-<office:body><office:text>)" + trackedChanges + body + R"(</office:text></office:body>
+<office:automatic-styles>)" +
+           autoStyles + R"(</office:automatic-styles>
+<office:body><office:text>)" +
+           trackedChanges + body + R"(</office:text></office:body>
 </office:document>
 )";
 }

@@ -16,12 +16,12 @@ struct TestDocument {
 };
 
 struct TestDocuments {
-    TestDocument word97;        // .doc, plain paragraphs
-    TestDocument tableAtStart;  // .docx starting with a table
-    TestDocument tableAtEnd;    // .rtf ending with a table
-    TestDocument image;         // .odt with an image between paragraphs
-    TestDocument nonLatin;      // .docx in Greek, Cyrillic, Chinese and Arabic
-    TestDocument listAndEdits;  // .docx: numbered list, tracked changes, a comment
+    TestDocument word97;           // .doc, plain paragraphs
+    TestDocument tableAtStart;     // .docx starting with a table
+    TestDocument tableAtEnd;       // .rtf ending with a table
+    TestDocument image;            // .odt with an image between paragraphs
+    TestDocument nonLatin;         // .docx in Greek, Cyrillic, Chinese and Arabic
+    TestDocument listAndEdits;     // .docx: numbered list, tracked changes, a comment
     std::string passwordProtected; // .odt with a password
     std::string truncated;         // .docx cut short
     std::string notADocument;      // random bytes

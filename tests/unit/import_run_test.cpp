@@ -64,9 +64,8 @@ TEST_F(ImportRunTest, ThreeFilesArePastedInListOrderWithProgressAndDone)
     EXPECT_THAT(suite.loadedUrls, ElementsAre("private:factory/swriter|_blank|0"));
     EXPECT_THAT(fakes.progress.values,
                 Pointwise(DoubleNear(1e-9), std::vector<double>{100.0 / 3, 200.0 / 3, 100, 0}));
-    EXPECT_THAT(fakes.progress.textHistory,
-                ElementsAre("Processing: a.doc", "Processing: b.docx", "Processing: c.rtf",
-                            "Progress Bar"));
+    EXPECT_THAT(fakes.progress.textHistory, ElementsAre("Processing: a.doc", "Processing: b.docx",
+                                                        "Processing: c.rtf", "Progress Bar"));
     ASSERT_EQ(fakes.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fakes.dialogs.boxes[0].text, "Done.");
     EXPECT_EQ(fakes.dialogs.boxes[0].style, mb::OkOnly);
@@ -113,8 +112,7 @@ struct FailureCase {
 };
 
 class ImportRunFailureTest : public ImportRunTest,
-                             public ::testing::WithParamInterface<FailureCase> {
-};
+                             public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ImportRunFailureTest, ReportsTheStepAndGoesOn)
 {
@@ -130,8 +128,8 @@ TEST_P(ImportRunFailureTest, ReportsTheStepAndGoesOn)
     if (!row.steps.empty()) {
         EXPECT_THAT(fakes.dialogs.reports().front().text,
                     ::testing::StartsWith("Automation error\r\nin Mergewell2021/08/31.Form1."
-                                          "PushButton2_Click at line "
-                                          + std::to_string(row.steps.front()) + "\r\r"));
+                                          "PushButton2_Click at line " +
+                                          std::to_string(row.steps.front()) + "\r\r"));
     }
     EXPECT_EQ(fakes.dialogs.boxes.back().text, "Done.");
     EXPECT_EQ(fakes.list.count(), 3);
@@ -144,8 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, ImportRunFailureTest,
     ::testing::Values(
         FailureCase{"WordMissing", "createInstance", 0, {108, 134, 134, 134}, {}},
-        FailureCase{"OfficeMissing", "createServiceManager", 0,
-                    {110, 112, 114, 116, 118, 120, 136, 136, 136}, {}},
+        FailureCase{"OfficeMissing",
+                    "createServiceManager",
+                    0,
+                    {110, 112, 114, 116, 118, 120, 136, 136, 136},
+                    {}},
         FailureCase{"DesktopFails", "createDesktop", 0, {112, 114, 118, 120, 136, 136, 136}, {}},
         FailureCase{"DispatcherFails", "createDispatchHelper", 0, {116, 136, 136, 136}, {}},
         FailureCase{"FrameFails", "getFrame", 0, {120, 136, 136, 136}, {}},
@@ -156,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"QuitAfterCopyFails", "quit", 2, {134}, {"a.doc", "c.rtf"}},
         FailureCase{"SecondPasteFails", "executeDispatch", 2, {136}, {"a.doc", "c.rtf"}},
         // QuitWord swallows its own failures.
-        FailureCase{"RunningInstanceMissing", "getRunningInstance", 0, {},
-                    {"a.doc", "b.docx", "c.rtf"}}),
+        FailureCase{
+            "RunningInstanceMissing", "getRunningInstance", 0, {}, {"a.doc", "b.docx", "c.rtf"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImportRunTest, AClickDuringARunDoesNothing)
