@@ -6,6 +6,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
@@ -19,5 +22,9 @@ int main(int argc, char** argv)
     // Start-up runs before the window is first shown, and may end the program.
     dv::containHandlerFailure([&] { program.form().load(); });
     program.window().show();
-    return application.exec();
+    const int status = application.exec();
+    // The office bridge's threads do not survive static destruction; nothing
+    // is left to save, so leave at once.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
