@@ -55,7 +55,8 @@ TEST_P(OfficeCheckMissingTest, ShowsTheMessageOffersTheDownloadAndEndsTheProgram
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OfficeCheckMissingTest,
-                         ::testing::Values(AnswerCase{mb::Yes, true}, AnswerCase{mb::No, false}));
+                         ::testing::Values(AnswerCase{mb::Yes, true}, AnswerCase{mb::No, false}),
+                         [](const auto& info) { return info.param.opensPage ? "Yes" : "No"; });
 
 TEST(OfficeCheckTest, FailingBoxAndShellStillEndTheProgram)
 {

@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"*.\xc3\xa9t\xc3\xa9", "x.\xc3\x89T\xc3\x89", true},
                       PatternCase{"?.doc", "\xc3\xa9.doc", true}, // one character, two bytes
                       PatternCase{"*.\xd0\xb4", "x.\xd0\x94", true}, PatternCase{"a.*", "a", true},
-                      PatternCase{"a.*", "ab", false}, PatternCase{"*", "anything.at.all", true}));
+                      PatternCase{"a.*", "ab", false}, PatternCase{"*", "anything.at.all", true}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 } // namespace
 } // namespace dv
