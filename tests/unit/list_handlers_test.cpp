@@ -2,6 +2,8 @@
 #include "platform/Form1Events.h"
 #include "tests/fakes/Fakes.h"
 
+#include "tests/fakes/OddNames.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,16 +15,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// Names that must travel through every operation byte for byte.
-Texts oddNames()
-{
-    return {"/home/ann/My Documents/annual report 2024.docx",
-            "/home/ann/\"quoted\" and 'single' & <angle>.doc",
-            "/home/ann/line one\nline two\r.docx",
-            "/home/ann/Отчёт/報告書 ελληνικά עברית.docx",
-            "/home/ann/" + std::string(260, 'x') + ".docx",
-            "/home/ann/tab\there %1 %% C:\\back\\slash.doc"};
-}
+using fake::oddNames;
 
 class ListHandlersTest : public ::testing::Test {
 protected:

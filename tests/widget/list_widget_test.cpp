@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/fakes/OddNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,15 +27,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-Texts oddNames()
-{
-    return {"/home/ann/My Documents/annual report 2024.docx",
-            "/home/ann/\"quoted\" and 'single' & <angle>.doc",
-            "/home/ann/line one\nline two\r.docx",
-            "/home/ann/Отчёт/報告書 ελληνικά עברית.docx",
-            "/home/ann/" + std::string(260, 'x') + ".docx",
-            "/home/ann/tab\there %1 %% C:\\back\\slash.doc"};
-}
+using fake::oddNames;
 
 // Answers every message box that opens while it lives, keeping its text.
 class BoxAnswerer {
