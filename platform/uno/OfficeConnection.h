@@ -6,7 +6,9 @@
 #include "platform/Failure.h"
 #include "platform/uno/UnoOffice.h"
 
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
@@ -28,6 +30,11 @@ rtl::OUString fileUrlOfPath(const std::string& path);
 
 // The program's own UNO context; created once and kept for the process.
 css::uno::Reference<css::uno::XComponentContext> localContext();
+
+// How Documents.Open loads an input: hidden, read-only, macros never run,
+// links not updated, the office's questions put to the given handler.
+css::uno::Sequence<css::beans::PropertyValue>
+inputLoadArguments(const css::uno::Reference<css::task::XInteractionHandler>& handler);
 
 class OfficeConnection {
 public:

@@ -170,6 +170,18 @@ bool looksBinary(const std::string& path)
 
 } // namespace
 
+Sequence<css::beans::PropertyValue>
+inputLoadArguments(const Reference<css::task::XInteractionHandler>& handler)
+{
+    Sequence<css::beans::PropertyValue> arguments(5);
+    arguments[0] = property("Hidden", Any(true));
+    arguments[1] = property("ReadOnly", Any(true));
+    arguments[2] = property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE));
+    arguments[3] = property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE));
+    arguments[4] = property("InteractionHandler", Any(handler));
+    return arguments;
+}
+
 struct UnoWordAutomation::Registry {
     std::vector<std::weak_ptr<WordInstance>> instances;
 };
@@ -311,14 +323,8 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
     const rtl::OUString url = fileUrlOfPath(path);
     rtl::Reference<RefusingInteractionHandler> handler = new RefusingInteractionHandler;
     return unoCall([&]() -> std::shared_ptr<WordDocument> {
-        Sequence<css::beans::PropertyValue> arguments(5);
-        arguments[0] = property("Hidden", Any(true));
-        arguments[1] = property("ReadOnly", Any(true));
-        arguments[2] =
-            property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE));
-        arguments[3] = property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE));
-        arguments[4] = property("InteractionHandler",
-                                Any(Reference<css::task::XInteractionHandler>(handler.get())));
+        const Sequence<css::beans::PropertyValue> arguments =
+            inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get()));
         Reference<css::frame::XComponentLoader> desktop(
             m_context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop",
                                                                       m_context),

@@ -26,8 +26,6 @@ struct TestDocuments {
     std::string truncated;         // .docx cut short
     std::string notADocument;      // random bytes
     std::string missing;           // a path that does not exist
-    std::string macroOnOpen;       // .odt whose macro writes macroMarker when run on open
-    std::string macroMarker;
 
     std::vector<TestDocument> mergeable() const
     {
