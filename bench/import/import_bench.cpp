@@ -11,12 +11,22 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <chrono>
@@ -27,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -216,6 +227,85 @@ Result measure(const std::shared_ptr<dv::uno::OfficeConnection>& connection,
     return result;
 }
 
+// Where the time of one pass goes: the calls of Documents.Open, Copy,
+// the paste and quit, one by one, against a visible target as in a run.
+void profile(dv::uno::OfficeConnection& office, const std::string& name,
+             const std::vector<std::string>& paths)
+{
+    closeAll(office);
+    auto context = office.context();
+    auto loader = desktop(office);
+    auto target = Reference<css::frame::XModel>(
+        loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, {}), UNO_QUERY_THROW);
+    Reference<css::frame::XDispatchProvider> targetFrame(target->getCurrentController()->getFrame(),
+                                                         UNO_QUERY_THROW);
+    std::vector<std::pair<std::string, double>> phases;
+    std::map<std::string, double> totals;
+    auto lap = [&](const char* phase, Clock::time_point& since) {
+        const auto now = Clock::now();
+        if (!totals.count(phase))
+            phases.emplace_back(phase, 0.0);
+        totals[phase] += std::chrono::duration<double>(now - since).count() * 1000.0;
+        since = now;
+    };
+    for (const auto& path : paths) {
+        auto at = Clock::now();
+        auto services = context->getServiceManager();
+        Reference<css::frame::XComponentLoader> inputLoader(
+            services->createInstanceWithContext("com.sun.star.frame.Desktop", context),
+            UNO_QUERY_THROW);
+        lap("services", at);
+        auto model = Reference<css::frame::XModel>(
+            inputLoader->loadComponentFromURL(dv::uno::fileUrlOfPath(path), "_blank", 0,
+                                              dv::uno::inputLoadArguments(nullptr)),
+            UNO_QUERY_THROW);
+        model->getArgs();
+        lap("load hidden", at);
+        auto controller = model->getCurrentController();
+        auto text = Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
+        auto elements = Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)
+                            ->createEnumeration();
+        if (elements->hasMoreElements())
+            elements->nextElement();
+        Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+            ->getViewCursor()
+            ->gotoStart(false);
+        lap("fix-up: cursor to start", at);
+        text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                     false);
+        lap("fix-up: closing mark", at);
+        css::frame::DispatchHelper::create(context)->executeDispatch(
+            Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
+            ".uno:SelectAll", "", 0, {});
+        lap("select all", at);
+        auto transferable =
+            Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
+                ->getTransferable();
+        lap("getTransferable", at);
+        Reference<css::datatransfer::clipboard::XClipboard> clipboard(
+            services->createInstanceWithContext(
+                "com.sun.star.datatransfer.clipboard.SystemClipboard", context),
+            UNO_QUERY_THROW);
+        clipboard->setContents(transferable, nullptr);
+        lap("setContents", at);
+        Reference<css::util::XCloseable>(model, UNO_QUERY_THROW)->close(true);
+        lap("close", at);
+        css::frame::DispatchHelper::create(context)->executeDispatch(targetFrame, ".uno:Paste", "",
+                                                                     0, {});
+        lap("paste dispatch", at);
+    }
+    std::printf("profile of %s, ms per document:", name.c_str());
+    double sum = 0;
+    for (const auto& [phase, unused] : phases) {
+        const double each = totals[phase] / static_cast<double>(paths.size());
+        sum += each;
+        std::printf("  %s %.1f", phase.c_str(), each);
+    }
+    std::printf("  (total %.1f)\n", sum);
+    std::fflush(stdout);
+    closeAll(office);
+}
+
 void stopOffice(dv::uno::OfficeConnection& connection)
 {
     try {
@@ -232,8 +322,10 @@ void stopOffice(dv::uno::OfficeConnection& connection)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // --profile: only the breakdown of a pass, without the table.
+    const bool profileOnly = argc > 1 && std::string(argv[1]) == "--profile";
     std::string pattern = (fs::temp_directory_path() / "dv-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         return 1;
@@ -271,10 +363,11 @@ int main()
                 {std::to_string(n) + " x 1 page", copies(onePage, "p" + std::to_string(n), n)});
         cases.push_back({"10 x 100 pages", copies(hundredPages, "h", 10)});
 
-        std::printf("%-16s %14s %14s %7s %18s %10s %8s\n", "case", "clipboard/doc", "reference/doc",
-                    "ratio", "office RSS (MB)", "open after", "reports");
         double ratio200 = 0;
-        for (const auto& c : cases) {
+        if (!profileOnly)
+            std::printf("%-16s %14s %14s %7s %18s %10s %8s\n", "case", "clipboard/doc",
+                        "reference/doc", "ratio", "office RSS (MB)", "open after", "reports");
+        for (const auto& c : profileOnly ? std::vector<Case>() : cases) {
             const Result r = measure(connection, c.paths);
             const double ratio = r.clipboardMs / r.referenceMs;
             if (c.paths.size() == 200)
@@ -284,7 +377,10 @@ int main()
                         r.reports);
             std::fflush(stdout);
         }
-        std::printf("overhead/reference ratio: %.2f\n", ratio200);
+        profile(*connection, "50 x 1 page", cases[2].paths);
+        profile(*connection, "10 x 100 pages", cases[4].paths);
+        if (!profileOnly)
+            std::printf("overhead/reference ratio: %.2f\n", ratio200);
     } catch (const dv::Failure& failure) {
         std::fprintf(stderr, "import_bench: %s\n", failure.what());
         status = 1;

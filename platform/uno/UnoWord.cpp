@@ -135,14 +135,54 @@ void closeQuietly(const Reference<css::lang::XComponent>& document) noexcept
     }
 }
 
-void dispatch(const Reference<css::uno::XComponentContext>& context,
-              const Reference<css::frame::XFrame>& frame, const char* command)
-{
-    Reference<css::frame::XDispatchHelper> helper = css::frame::DispatchHelper::create(context);
-    helper->executeDispatch(Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW),
-                            rtl::OUString::createFromAscii(command), rtl::OUString(), 0,
-                            Sequence<css::beans::PropertyValue>());
-}
+// The office services every pass uses, made once per office connection: a
+// run creates an instance per document, and each creation is a round trip.
+class OfficeServices {
+public:
+    explicit OfficeServices(Reference<css::uno::XComponentContext> context)
+        : m_context(std::move(context))
+    {
+    }
+
+    const Reference<css::uno::XComponentContext>& context() const { return m_context; }
+
+    const Reference<css::frame::XComponentLoader>& desktop()
+    {
+        if (!m_desktop.is())
+            m_desktop.set(create("com.sun.star.frame.Desktop"), UNO_QUERY_THROW);
+        return m_desktop;
+    }
+
+    void dispatch(const Reference<css::frame::XFrame>& frame, const char* command)
+    {
+        if (!m_dispatcher.is())
+            m_dispatcher = css::frame::DispatchHelper::create(m_context);
+        m_dispatcher->executeDispatch(
+            Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW),
+            rtl::OUString::createFromAscii(command), rtl::OUString(), 0,
+            Sequence<css::beans::PropertyValue>());
+    }
+
+    const Reference<css::datatransfer::clipboard::XClipboard>& clipboard()
+    {
+        if (!m_clipboard.is())
+            m_clipboard.set(create("com.sun.star.datatransfer.clipboard.SystemClipboard"),
+                            UNO_QUERY_THROW);
+        return m_clipboard;
+    }
+
+private:
+    Reference<css::uno::XInterface> create(const char* service)
+    {
+        return m_context->getServiceManager()->createInstanceWithContext(
+            rtl::OUString::createFromAscii(service), m_context);
+    }
+
+    Reference<css::uno::XComponentContext> m_context;
+    Reference<css::frame::XComponentLoader> m_desktop;
+    Reference<css::frame::XDispatchHelper> m_dispatcher;
+    Reference<css::datatransfer::clipboard::XClipboard> m_clipboard;
+};
 
 class WordInstance;
 
@@ -184,14 +224,16 @@ inputLoadArguments(const Reference<css::task::XInteractionHandler>& handler)
 
 struct UnoWordAutomation::Registry {
     std::vector<std::weak_ptr<WordInstance>> instances;
+    // Those of the office connected last; a new office gets new ones.
+    std::shared_ptr<OfficeServices> services;
 };
 
 namespace {
 
 class WordInstance : public WordApplication, public std::enable_shared_from_this<WordInstance> {
 public:
-    explicit WordInstance(Reference<css::uno::XComponentContext> context)
-        : m_context(std::move(context))
+    explicit WordInstance(std::shared_ptr<OfficeServices> services)
+        : m_services(std::move(services))
     {
     }
 
@@ -206,7 +248,7 @@ public:
     }
 
     bool hasQuit() const { return m_quit; }
-    const Reference<css::uno::XComponentContext>& context() const { return m_context; }
+    OfficeServices& services() const { return *m_services; }
 
 private:
     void closeDocuments() noexcept
@@ -217,7 +259,7 @@ private:
             closeQuietly(document);
     }
 
-    Reference<css::uno::XComponentContext> m_context;
+    std::shared_ptr<OfficeServices> m_services;
     std::vector<Reference<css::lang::XComponent>> m_documents;
     bool m_quit = false;
 };
@@ -270,17 +312,13 @@ public:
             if (!controller.is())
                 throw Failure(err::AutomationError, "The document is no longer open");
             prepareWholeSelection(controller);
-            dispatch(m_instance->context(), controller->getFrame(), ".uno:SelectAll");
+            m_instance->services().dispatch(controller->getFrame(), ".uno:SelectAll");
             Reference<css::datatransfer::XTransferableSupplier> supplier(controller,
                                                                          UNO_QUERY_THROW);
             Reference<css::datatransfer::XTransferable> transferable = supplier->getTransferable();
             if (!transferable.is())
                 throw Failure(err::AutomationError, "The document has nothing to copy");
-            const auto& context = m_instance->context();
-            Reference<css::datatransfer::clipboard::XClipboard> clipboard(
-                context->getServiceManager()->createInstanceWithContext(
-                    "com.sun.star.datatransfer.clipboard.SystemClipboard", context),
-                UNO_QUERY_THROW);
+            const auto& clipboard = m_instance->services().clipboard();
             clipboard->setContents(transferable, nullptr);
         });
     }
@@ -325,10 +363,7 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
     return unoCall([&]() -> std::shared_ptr<WordDocument> {
         const Sequence<css::beans::PropertyValue> arguments =
             inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get()));
-        Reference<css::frame::XComponentLoader> desktop(
-            m_context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop",
-                                                                      m_context),
-            UNO_QUERY_THROW);
+        const Reference<css::frame::XComponentLoader>& desktop = m_services->desktop();
         Reference<css::lang::XComponent> component;
         try {
             component = desktop->loadComponentFromURL(url, "_blank", 0, arguments);
@@ -374,7 +409,10 @@ UnoWordAutomation::~UnoWordAutomation() = default;
 
 std::shared_ptr<WordApplication> UnoWordAutomation::createInstance()
 {
-    auto instance = std::make_shared<WordInstance>(m_connection->context());
+    Reference<css::uno::XComponentContext> context = m_connection->context();
+    if (!m_registry->services || m_registry->services->context().get() != context.get())
+        m_registry->services = std::make_shared<OfficeServices>(context);
+    auto instance = std::make_shared<WordInstance>(m_registry->services);
     std::erase_if(m_registry->instances, [](const auto& weak) { return weak.expired(); });
     m_registry->instances.push_back(instance);
     return instance;
