@@ -1,7 +1,8 @@
 // Merges N generated documents with the real import run (the two-second
 // pause replaced through the clock seam) and with the office's own
 // insertDocumentFromURL, on a private headless office, and prints the time
-// per document and the office's memory.
+// per document and the office's memory; then where the time of one pass goes,
+// phase by phase (--profile: only that).
 
 #include "import/ImportRun.h"
 #include "platform/uno/OfficeConnection.h"
