@@ -105,16 +105,27 @@ void ListHandlers::PushButton1_Click()
 
 // --- Move Up / Move Down -----------------------------------------------------------
 
+// Lines 100 to 104 of both moves: nothing while busy or with an empty list;
+// otherwise the selected position, 0 when reading it failed.
+std::optional<int> ListHandlers::selectedForMove(Procedure& proc)
+{
+    if (!proc.test(100, [&] { return !windowBusy(); }))
+        return std::nullopt;
+    if (!proc.test(102, [&] { return m_env.list.count() != 0; }))
+        return std::nullopt;
+    int i = 0;
+    proc.step(104, [&] { i = m_env.list.selectedPosition(); });
+    return i;
+}
+
 void ListHandlers::PushButton5_Click()
 {
     Env& env = m_env;
     Procedure proc(env.dialogs, kMoveUpProc);
-    if (!proc.test(100, [&] { return !windowBusy(); }))
+    const auto start = selectedForMove(proc);
+    if (!start)
         return;
-    if (!proc.test(102, [&] { return env.list.count() != 0; }))
-        return;
-    int i = 0;
-    proc.step(104, [&] { i = env.list.selectedPosition(); });
+    const int i = *start;
     if (!proc.test(106, [&] { return i > 1; })) {
         proc.step(118, [&] { env.list.setFocus(); });
         return;
@@ -131,12 +142,10 @@ void ListHandlers::PushButton6_Click()
 {
     Env& env = m_env;
     Procedure proc(env.dialogs, kMoveDownProc);
-    if (!proc.test(100, [&] { return !windowBusy(); }))
+    const auto start = selectedForMove(proc);
+    if (!start)
         return;
-    if (!proc.test(102, [&] { return env.list.count() != 0; }))
-        return;
-    int i = 0;
-    proc.step(104, [&] { i = env.list.selectedPosition(); });
+    const int i = *start;
     if (!proc.test(106, [&] { return i < env.list.count(); })) {
         proc.step(118, [&] { env.list.setFocus(); });
         return;

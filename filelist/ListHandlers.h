@@ -12,6 +12,8 @@
 
 namespace dv {
 
+class Procedure;
+
 // What the open dialog is set to before every showing.
 inline constexpr long kOpenDialogFlags = 2621953; // long names, explorer, multi-select, read-only
 inline constexpr std::string_view kOpenDialogTitle =
@@ -55,6 +57,7 @@ public:
 
 private:
     bool windowBusy() const;
+    std::optional<int> selectedForMove(Procedure& proc);
     void removeSelected();
     // The position of an item reference; none when it was removed meanwhile.
     std::optional<int> positionOf(const std::optional<ItemId>& item) const;

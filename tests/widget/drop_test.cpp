@@ -1,7 +1,7 @@
 // Dropping files and folders from the file manager onto the real list, with
 // real drag events carrying mime data, and the real message loop.
 
-#include "app/QtProgram.h"
+#include "tests/widget/RealWindow.h"
 #include "platform/qt/QtConvert.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/unit/folder_tree.h"
@@ -34,11 +34,8 @@ std::unique_ptr<QMimeData> filesMime(const Texts& paths)
     return mime;
 }
 
-class DropTest : public ::testing::Test {
+class DropTest : public RealWindowTest {
 protected:
-    fake::NoOffice office;
-    fake::NoWord word;
-    Program program{office, word};
     QtListView& list = program.window().listView1();
     TempTree tree;
 

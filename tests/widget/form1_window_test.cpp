@@ -1,4 +1,4 @@
-#include "app/QtProgram.h"
+#include "tests/widget/RealWindow.h"
 #include "shell/Form1.h"
 #include "tests/fakes/Fakes.h"
 
@@ -17,11 +17,8 @@ std::string sourceDir()
     return DOCUVANE_SOURCE_DIR;
 }
 
-class Form1WindowTest : public ::testing::Test {
+class Form1WindowTest : public RealWindowTest {
 protected:
-    fake::NoOffice office;
-    fake::NoWord word;
-    Program program{office, word};
     QtForm1& window = program.window();
 
     // Start-up with the sample and office hooks left out.

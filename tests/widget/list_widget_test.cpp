@@ -1,4 +1,4 @@
-#include "app/QtProgram.h"
+#include "tests/widget/RealWindow.h"
 #include "filelist/ListHandlers.h"
 #include "tests/fakes/Fakes.h"
 
@@ -63,11 +63,8 @@ private:
     QTimer m_timer;
 };
 
-class ListWidgetTest : public ::testing::Test {
+class ListWidgetTest : public RealWindowTest {
 protected:
-    fake::NoOffice office;
-    fake::NoWord word;
-    Program program{office, word};
     QtForm1& form = program.window();
     QtListView& list = form.listView1();
     QWidget* viewport = list.viewport();
