@@ -7,11 +7,9 @@
 namespace dv {
 
 MainForm::MainForm(Env env)
-    : m_env(env),
-      m_form(env, Form1::Hooks{[this] { RecordSampleSnapshot(m_env); },
-                               [this] { CheckOfficeSuite(m_env); }}),
-      m_list(env),
-      m_import(env)
+    : m_env(env), m_form(env, Form1::Hooks{[this] { RecordSampleSnapshot(m_env); },
+                                           [this] { CheckOfficeSuite(m_env); }}),
+      m_list(env), m_import(env)
 {
 }
 

@@ -28,10 +28,22 @@ public:
     void PushButton10_Click() override { m_list.PushButton10_Click(); }
     void PushButton11_Click() override;
     void ListView1_ItemClick() override { m_list.ListView1_ItemClick(); }
-    void ListView1_MouseDown(int b, int s, int x, int y) override { m_list.ListView1_MouseDown(b, s, x, y); }
-    void ListView1_MouseMove(int b, int s, int x, int y) override { m_list.ListView1_MouseMove(b, s, x, y); }
-    void ListView1_MouseUp(int b, int s, int x, int y) override { m_list.ListView1_MouseUp(b, s, x, y); }
-    void ListView1_KeyDown(int keyCode, int shift) override { m_list.ListView1_KeyDown(keyCode, shift); }
+    void ListView1_MouseDown(int b, int s, int x, int y) override
+    {
+        m_list.ListView1_MouseDown(b, s, x, y);
+    }
+    void ListView1_MouseMove(int b, int s, int x, int y) override
+    {
+        m_list.ListView1_MouseMove(b, s, x, y);
+    }
+    void ListView1_MouseUp(int b, int s, int x, int y) override
+    {
+        m_list.ListView1_MouseUp(b, s, x, y);
+    }
+    void ListView1_KeyDown(int keyCode, int shift) override
+    {
+        m_list.ListView1_KeyDown(keyCode, shift);
+    }
     void ListView1_DblClick() override { m_list.ListView1_DblClick(); }
     bool ListView1_OLEDragOver(bool offersFiles) override;
     void ListView1_OLEDragDrop(const std::vector<std::string>& paths) override;

@@ -10,10 +10,20 @@ Program::Program(Office& office, WordAutomation& word) : m_office(office), m_wor
 
 Env Program::env()
 {
-    return Env{m_window.listView1(), m_window,      m_window.progressBar1(), m_dialogs,
-               m_openDialog,         m_folderBrowser, m_settings,          m_shell,
-               m_fs,                 m_clock,       m_loop,                m_app,
-               m_office,             m_word};
+    return Env{m_window.listView1(),
+               m_window,
+               m_window.progressBar1(),
+               m_dialogs,
+               m_openDialog,
+               m_folderBrowser,
+               m_settings,
+               m_shell,
+               m_fs,
+               m_clock,
+               m_loop,
+               m_app,
+               m_office,
+               m_word};
 }
 
 } // namespace dv

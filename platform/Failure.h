@@ -34,7 +34,6 @@ inline constexpr int BufferTooSmall = 20476;
 
 // Ends the program; thrown by test doubles of Application::endProgram so the
 // caller's remaining code never runs, as with the real one.
-struct ProgramEnded {
-};
+struct ProgramEnded {};
 
 } // namespace dv

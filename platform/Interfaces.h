@@ -96,8 +96,7 @@ public:
     virtual int msgBox(const std::string& text, int style,
                        const std::optional<std::string>& title = std::nullopt) = 0;
     // Cancel gives the empty text.
-    virtual std::string inputBox(const std::string& prompt,
-                                 const std::optional<std::string>& title,
+    virtual std::string inputBox(const std::string& prompt, const std::optional<std::string>& title,
                                  const std::string& defaultText) = 0;
 };
 

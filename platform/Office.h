@@ -30,9 +30,8 @@ public:
 class OfficeDesktop {
 public:
     virtual ~OfficeDesktop() = default;
-    virtual std::shared_ptr<OfficeDocument> loadComponentFromURL(const std::string& url,
-                                                                 const std::string& target,
-                                                                 short searchFlags) = 0;
+    virtual std::shared_ptr<OfficeDocument>
+    loadComponentFromURL(const std::string& url, const std::string& target, short searchFlags) = 0;
 };
 
 class OfficeDispatcher {

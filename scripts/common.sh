@@ -3,7 +3,7 @@
 
 DOCUVANE_PACKAGES=(
   # build tools
-  g++ cmake ninja-build pkg-config git
+  g++ cmake ninja-build pkg-config git clang-format
   # Qt 6 Widgets (libgl-dev: Qt's CMake package asks for OpenGL headers)
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the office and its C++ SDK

@@ -11,14 +11,10 @@ namespace dv {
 int vbButton(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton:
-        return mouse::Left;
-    case Qt::RightButton:
-        return mouse::Right;
-    case Qt::MiddleButton:
-        return mouse::Middle;
-    default:
-        return 0;
+    case Qt::LeftButton: return mouse::Left;
+    case Qt::RightButton: return mouse::Right;
+    case Qt::MiddleButton: return mouse::Middle;
+    default: return 0;
     }
 }
 
@@ -49,25 +45,18 @@ int vbShift(Qt::KeyboardModifiers modifiers)
 int vbKeyCode(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_Delete:
-        return keycode::Delete;
-    case Qt::Key_Backspace:
-        return keycode::Backspace;
+    case Qt::Key_Delete: return keycode::Delete;
+    case Qt::Key_Backspace: return keycode::Backspace;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
     default:
-        if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) ||
+            (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
             return qtKey;
         return 0;
     }

@@ -56,8 +56,8 @@ protected:
         painter.drawControl(QStyle::CE_PushButton, option);
         const QRect area = rect().adjusted(2, 6, -2, -4);
         const QSize iconSize = this->iconSize();
-        const QRect iconRect(area.center().x() - iconSize.width() / 2, area.top(),
-                             iconSize.width(), iconSize.height());
+        const QRect iconRect(area.center().x() - iconSize.width() / 2, area.top(), iconSize.width(),
+                             iconSize.height());
         icon().paint(&painter, iconRect, Qt::AlignCenter,
                      isEnabled() ? QIcon::Normal : QIcon::Disabled);
         const QRect textRect = area.adjusted(0, iconSize.height() + 4, 0, 0);
@@ -178,18 +178,14 @@ void QtForm1::setMousePointer(int value)
 {
     m_pointer = value;
     switch (value) {
-    case pointer::Hourglass:
-        setCursor(Qt::WaitCursor);
-        break;
+    case pointer::Hourglass: setCursor(Qt::WaitCursor); break;
     case pointer::Custom:
         if (m_hand)
             setCursor(*m_hand);
         else
             unsetCursor();
         break;
-    default:
-        unsetCursor();
-        break;
+    default: unsetCursor(); break;
     }
 }
 

@@ -65,9 +65,9 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::optional<s
                                 const std::string& defaultText)
 {
     bool ok = false;
-    const QString answer = QInputDialog::getText(m_owner, toQ(title.value_or(m_title)),
-                                                 displayText(prompt), QLineEdit::Normal,
-                                                 toQ(defaultText), &ok);
+    const QString answer =
+        QInputDialog::getText(m_owner, toQ(title.value_or(m_title)), displayText(prompt),
+                              QLineEdit::Normal, toQ(defaultText), &ok);
     return ok ? fromQ(answer) : std::string();
 }
 
@@ -116,9 +116,9 @@ void QtOpenFileDialog::showOpen()
 
 std::string QtFolderBrowser::browse(const std::string& prompt, const std::string& initialFolder)
 {
-    const QString start =
-        !initialFolder.empty() && QFileInfo(toQ(initialFolder)).isDir() ? toQ(initialFolder)
-                                                                         : QString();
+    const QString start = !initialFolder.empty() && QFileInfo(toQ(initialFolder)).isDir()
+                              ? toQ(initialFolder)
+                              : QString();
     QString chosen = QFileDialog::getExistingDirectory(
         m_owner, toQ(prompt), start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     while (chosen.size() > 1 && chosen.endsWith(QLatin1Char('/')))
@@ -202,9 +202,8 @@ void QtSettingsStore::saveSetting(const std::string& app, const std::string& sec
     open.settings->setValue(keyOf(section, key), toQ(value));
     open.settings->sync();
     if (open.settings->status() != QSettings::NoError)
-        throw Failure(err::PermissionDenied,
-                      "Permission denied: the setting " + key + " could not be saved to " +
-                          fromQ(file));
+        throw Failure(err::PermissionDenied, "Permission denied: the setting " + key +
+                                                 " could not be saved to " + fromQ(file));
 }
 
 // --- shell, clock, loop, application ----------------------------------------

@@ -237,8 +237,7 @@ void FakeProgress::setText(const std::string& text)
 
 // --- FakeDialogs ------------------------------------------------------------
 
-int FakeDialogs::msgBox(const std::string& text, int style,
-                        const std::optional<std::string>& title)
+int FakeDialogs::msgBox(const std::string& text, int style, const std::optional<std::string>& title)
 {
     hit("msgBox");
     ShownBox box{text, style, title.value_or(m_title)};

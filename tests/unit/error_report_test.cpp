@@ -86,9 +86,12 @@ TEST(Procedure, ValueFallsBackAndStandardExceptionsAreReported)
 {
     fake::FakeDialogs dialogs;
     Procedure proc(dialogs, kProc);
-    const int n = proc.value(122, []() -> int { throw std::runtime_error("odd"); }, -1);
+    const int n = proc.value(
+        122, []() -> int { throw std::runtime_error("odd"); }, -1);
     EXPECT_EQ(n, -1);
-    EXPECT_EQ(proc.value(124, [] { return 7; }, 0), 7);
+    EXPECT_EQ(proc.value(
+                  124, [] { return 7; }, 0),
+              7);
     ASSERT_EQ(dialogs.reports().size(), 1u);
     EXPECT_EQ(dialogs.reports()[0].text.rfind("odd\r\n", 0), 0u);
 }

@@ -20,7 +20,8 @@ protected:
         return Form1(fx.env(), Form1::Hooks{[this] {
                                                 trace.push_back("record");
                                                 if (recordStores)
-                                                    fx.settings.saveSetting(kSettingsApp, kSettingsSection,
+                                                    fx.settings.saveSetting(kSettingsApp,
+                                                                            kSettingsSection,
                                                                             kKeySnapshot, "xyz");
                                             },
                                             [this] { trace.push_back("check"); }});
@@ -90,7 +91,8 @@ struct LoadFailureCase {
     std::vector<int> steps;
 };
 
-class Form1LoadFailures : public Form1Test, public ::testing::WithParamInterface<LoadFailureCase> {};
+class Form1LoadFailures : public Form1Test,
+                          public ::testing::WithParamInterface<LoadFailureCase> {};
 
 TEST_P(Form1LoadFailures, ReportTheStepAndGoOn)
 {
@@ -110,9 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailureCase{"Skin", [](auto& f) { f.window.failOn("applySkin"); }, {102}},
         LoadFailureCase{"PointerImage", [](auto& f) { f.window.failOn("setMouseIcon"); }, {106}},
         LoadFailureCase{"HomePage", [](auto& f) { f.clock.failOn("clock"); }, {108}},
-        LoadFailureCase{"SnapshotReads",
-                        [](auto& f) { f.settings.failOn("get:Snapshot"); },
-                        {108, 124}},
+        LoadFailureCase{
+            "SnapshotReads", [](auto& f) { f.settings.failOn("get:Snapshot"); }, {108, 124}},
         LoadFailureCase{"Caption", [](auto& f) { f.window.failOn("setCaption"); }, {126}},
         LoadFailureCase{"Icon", [](auto& f) { f.window.failOn("setApplicationIcon"); }, {126}},
         LoadFailureCase{"Column", [](auto& f) { f.list.failOn("addColumn"); }, {128, 130}},

@@ -28,12 +28,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"DriveRootJoin", B, R"(C:\\Docs\a.doc)", R"(C:\Docs\a.doc)"},
                       PathCase{"ThreeBecomeTwo", B, R"(C:\Docs\\\a.doc)", R"(C:\Docs\\a.doc)"},
                       PathCase{"FourBecomeTwo", B, R"(C:\Docs\\\\a.doc)", R"(C:\Docs\\a.doc)"},
-                      PathCase{"UncKeepsPair", B, R"(\\server\\share\a.doc)", R"(\\server\share\a.doc)"},
+                      PathCase{"UncKeepsPair", B, R"(\\server\\share\a.doc)",
+                               R"(\\server\share\a.doc)"},
                       PathCase{"LongLeadingRun", B, R"(\\\\server\x)", R"(\\server\x)"},
                       PathCase{"SingleLeadingDoubled", B, R"(\server\x)", R"(\\server\x)"},
                       PathCase{"OneBackslash", B, R"(\)", R"(\\)"},
-                      PathCase{"TwoBackslashes", B, R"(\\)", R"(\\)"},
-                      PathCase{"Empty", B, "", ""},
+                      PathCase{"TwoBackslashes", B, R"(\\)", R"(\\)"}, PathCase{"Empty", B, "", ""},
                       PathCase{"Unchanged", B, R"(C:\a\b.doc)", R"(C:\a\b.doc)"},
                       PathCase{"SlashIsOrdinaryInBackslashStyle", B, "C://a", "C://a"},
                       PathCase{"PosixRootJoin", P, "//name.doc", "/name.doc"},
@@ -89,16 +89,15 @@ TEST_P(PauseSecondsTest, WaitsWhileTheLoopRuns)
     EXPECT_LE(loop.passes, c.maxPasses);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PauseSecondsTest,
-    ::testing::Values(
-        // Each clock reading advances by step; the first reading is the start.
-        PauseCase{"TwoSeconds", 36000, 0.5, 2, 3, 4},
-        PauseCase{"AcrossMidnight", 86399, 0.5, 2, 3, 4},
-        PauseCase{"ZeroReturnsAtOnce", 100, 0.5, 0, 0, 0},
-        PauseCase{"NegativeReturnsAtOnce", 100, 0.5, -3, 0, 0},
-        PauseCase{"Fractional", 100, 0.1, 0.35, 3, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PauseSecondsTest,
+                         ::testing::Values(
+                             // Each clock reading advances by step; the first reading is the start.
+                             PauseCase{"TwoSeconds", 36000, 0.5, 2, 3, 4},
+                             PauseCase{"AcrossMidnight", 86399, 0.5, 2, 3, 4},
+                             PauseCase{"ZeroReturnsAtOnce", 100, 0.5, 0, 0, 0},
+                             PauseCase{"NegativeReturnsAtOnce", 100, 0.5, -3, 0, 0},
+                             PauseCase{"Fractional", 100, 0.1, 0.35, 3, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PauseSeconds, OtherHandlersRunDuringTheWait)
 {

@@ -1,10 +1,10 @@
 // Dropping files and folders from the file manager onto the real list, with
 // real drag events carrying mime data, and the real message loop.
 
-#include "tests/widget/RealWindow.h"
 #include "platform/qt/QtConvert.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/unit/folder_tree.h"
+#include "tests/widget/RealWindow.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>

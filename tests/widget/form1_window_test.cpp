@@ -1,6 +1,6 @@
-#include "tests/widget/RealWindow.h"
 #include "shell/Form1.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/widget/RealWindow.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -30,8 +30,8 @@ protected:
 
     void moveOver(QWidget* widget, QPoint at = {5, 5})
     {
-        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(widget, &move);
     }
 };

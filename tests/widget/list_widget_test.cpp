@@ -1,6 +1,6 @@
-#include "tests/widget/RealWindow.h"
 #include "filelist/ListHandlers.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/widget/RealWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -42,8 +42,10 @@ TEST_F(SettingsStoreTest, DefaultsWhenAbsentAndValuesBackExactly)
     std::string every;
     for (int c = 1; c < 128; ++c)
         every.push_back(static_cast<char>(c));
-    const std::string values[] = {"", " doc ", "a, b, c", "/home/me/My Files/", every,
-                                  "\xc3\xa9t\xc3\xa9 \xd0\xbf\xd1\x80\xd0\xb8", "x=y;[z]"};
+    const std::string values[] = {"",        " doc ",
+                                  "a, b, c", "/home/me/My Files/",
+                                  every,     "\xc3\xa9t\xc3\xa9 \xd0\xbf\xd1\x80\xd0\xb8",
+                                  "x=y;[z]"};
     for (const auto& value : values) {
         put("Snapshot", value);
         EXPECT_EQ(get("Snapshot"), value);
