@@ -96,14 +96,6 @@ double officeMegabytes()
     return total;
 }
 
-css::beans::PropertyValue prop(const char* name, const css::uno::Any& value)
-{
-    css::beans::PropertyValue p;
-    p.Name = rtl::OUString::createFromAscii(name);
-    p.Value = value;
-    return p;
-}
-
 Reference<css::frame::XDesktop2> desktop(dv::uno::OfficeConnection& office)
 {
     return css::frame::Desktop::create(office.context());
@@ -146,12 +138,12 @@ std::string makeDocument(dv::uno::OfficeConnection& office, const std::string& n
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)"
                           << body << "</office:text></office:body></office:document>\n";
     Sequence<css::beans::PropertyValue> hidden(1);
-    hidden[0] = prop("Hidden", css::uno::Any(true));
+    hidden[0] = dv::uno::property("Hidden", css::uno::Any(true));
     auto document =
         desktop(office)->loadComponentFromURL(dv::uno::fileUrlOfPath(source), "_blank", 0, hidden);
     const std::string target = g_dir + "/" + name + ".docx";
     Sequence<css::beans::PropertyValue> store(1);
-    store[0] = prop("FilterName", css::uno::Any(rtl::OUString("MS Word 2007 XML")));
+    store[0] = dv::uno::property("FilterName", css::uno::Any(rtl::OUString("MS Word 2007 XML")));
     Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
         ->storeToURL(dv::uno::fileUrlOfPath(target), store);
     Reference<css::util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
@@ -211,7 +203,7 @@ Result measure(const std::shared_ptr<dv::uno::OfficeConnection>& connection,
     closeAll(*connection);
 
     Sequence<css::beans::PropertyValue> hidden(1);
-    hidden[0] = prop("Hidden", css::uno::Any(true));
+    hidden[0] = dv::uno::property("Hidden", css::uno::Any(true));
     const auto start = Clock::now();
     auto document =
         desktop(*connection)->loadComponentFromURL("private:factory/swriter", "_blank", 0, hidden);

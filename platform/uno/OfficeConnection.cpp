@@ -4,6 +4,7 @@
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
 #include <osl/file.hxx>
@@ -52,6 +53,27 @@ OfficeSettings OfficeSettings::fromEnvironment()
     settings.program = envOr("DOCUVANE_SOFFICE", settings.program);
     settings.headless = !hasDisplay();
     return settings;
+}
+
+css::beans::PropertyValue property(const char* name, const css::uno::Any& value)
+{
+    css::beans::PropertyValue result;
+    result.Name = rtl::OUString::createFromAscii(name);
+    result.Value = value;
+    return result;
+}
+
+void closeQuietly(const Reference<css::lang::XComponent>& document) noexcept
+{
+    try {
+        Reference<css::util::XCloseable> closeable(document, css::uno::UNO_QUERY);
+        if (closeable.is())
+            closeable->close(true);
+        else if (document.is())
+            document->dispose();
+    } catch (...) {
+        // A dead office or a vetoed close: nothing is left to release here.
+    }
 }
 
 std::string toUtf8(const rtl::OUString& text)

@@ -8,6 +8,7 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -24,6 +25,13 @@ namespace css = com::sun::star;
 
 std::string toUtf8(const rtl::OUString& text);
 rtl::OUString fromUtf8(const std::string& text);
+
+// A named argument of a UNO call.
+css::beans::PropertyValue property(const char* name, const css::uno::Any& value);
+
+// Closes a document (or disposes what cannot be closed), swallowing what a
+// dead office or a vetoed close throws: used on every way out.
+void closeQuietly(const css::uno::Reference<css::lang::XComponent>& document) noexcept;
 
 // file:// URL of a local path (made absolute first).
 rtl::OUString fileUrlOfPath(const std::string& path);

@@ -114,27 +114,6 @@ private:
     std::string m_refused;
 };
 
-css::beans::PropertyValue property(const char* name, const Any& value)
-{
-    css::beans::PropertyValue result;
-    result.Name = rtl::OUString::createFromAscii(name);
-    result.Value = value;
-    return result;
-}
-
-void closeQuietly(const Reference<css::lang::XComponent>& document) noexcept
-{
-    try {
-        Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
-        if (closeable.is())
-            closeable->close(true);
-        else if (document.is())
-            document->dispose();
-    } catch (...) {
-        // A dead office or a vetoed close: nothing is left to release here.
-    }
-}
-
 // The office services every pass uses, made once per office connection: a
 // run creates an instance per document, and each creation is a round trip.
 class OfficeServices {

@@ -39,14 +39,6 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using ::testing::IsEmpty;
 
-css::beans::PropertyValue prop(const char* name, const Any& value)
-{
-    css::beans::PropertyValue p;
-    p.Name = rtl::OUString::createFromAscii(name);
-    p.Value = value;
-    return p;
-}
-
 // The events a document raises while it is opened and shown, and the two it
 // raises when it is closed: none of them may run a macro of an input.
 const char* const kEvents[] = {"OnLoad",  "OnLoadFinished",  "OnViewCreated",
@@ -81,7 +73,7 @@ ArmedDocument makeArmedDocument(const std::string& name)
     Reference<css::frame::XDesktop2> desktop =
         css::frame::Desktop::create(TestOffice::instance().context());
     Sequence<css::beans::PropertyValue> hidden(1);
-    hidden[0] = prop("Hidden", Any(true));
+    hidden[0] = uno::property("Hidden", Any(true));
     Reference<css::lang::XComponent> document =
         desktop->loadComponentFromURL("private:factory/swriter", "_blank", 0, hidden);
     try {
@@ -106,19 +98,19 @@ ArmedDocument makeArmedDocument(const std::string& name)
             Reference<css::document::XEventsSupplier>(document, UNO_QUERY_THROW)->getEvents();
         for (const char* event : kEvents) {
             Sequence<css::beans::PropertyValue> binding(2);
-            binding[0] = prop("EventType", Any(rtl::OUString("Script")));
-            binding[1] =
-                prop("Script",
-                     Any(uno::fromUtf8(std::string("vnd.sun.star.script:Standard.Module1.Run") +
-                                       event + "?language=Basic&location=document")));
+            binding[0] = uno::property("EventType", Any(rtl::OUString("Script")));
+            binding[1] = uno::property(
+                "Script",
+                Any(uno::fromUtf8(std::string("vnd.sun.star.script:Standard.Module1.Run") + event +
+                                  "?language=Basic&location=document")));
             events->replaceByName(rtl::OUString::createFromAscii(event), Any(binding));
         }
         storeAs(document, armed.path, "writer8");
     } catch (...) {
-        closeDocument(document);
+        uno::closeQuietly(document);
         throw;
     }
-    closeDocument(document);
+    uno::closeQuietly(document);
     return armed;
 }
 
@@ -148,8 +140,8 @@ Reference<css::lang::XComponent> load(const std::string& path,
 Sequence<css::beans::PropertyValue> withView(sal_Int16 macroMode)
 {
     Sequence<css::beans::PropertyValue> args(2);
-    args[0] = prop("Hidden", Any(false));
-    args[1] = prop("MacroExecutionMode", Any(macroMode));
+    args[0] = uno::property("Hidden", Any(false));
+    args[1] = uno::property("MacroExecutionMode", Any(macroMode));
     return args;
 }
 
@@ -184,7 +176,7 @@ std::vector<std::string> eventsOnOpening(const ArmedDocument& armed,
     if (!document.is())
         throw std::runtime_error("the office cannot load " + armed.path);
     const std::vector<std::string> ran = openEventsRun(armed.marker);
-    closeDocument(document);
+    uno::closeQuietly(document);
     std::filesystem::remove(armed.marker);
     return ran;
 }
@@ -212,8 +204,8 @@ private:
         Reference<css::lang::XMultiServiceFactory> provider =
             css::configuration::theDefaultProvider::get(context);
         Sequence<Any> args(1);
-        args[0] <<= prop("nodepath",
-                         Any(rtl::OUString("/org.openoffice.Office.Common/Security/Scripting")));
+        args[0] <<= uno::property(
+            "nodepath", Any(rtl::OUString("/org.openoffice.Office.Common/Security/Scripting")));
         Reference<css::beans::XPropertySet> scripting(
             provider->createInstanceWithArguments(
                 "com.sun.star.configuration.ConfigurationUpdateAccess", args),

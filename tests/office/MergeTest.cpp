@@ -76,7 +76,7 @@ std::string referenceText(const std::vector<std::string>& paths)
                               UNO_QUERY_THROW),
                           ".uno:AcceptAllTrackedChanges", "", 0, {});
     std::string result = textOf(document);
-    closeDocument(document);
+    uno::closeQuietly(document);
     return result;
 }
 

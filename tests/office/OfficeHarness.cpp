@@ -33,14 +33,6 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-css::beans::PropertyValue prop(const char* name, const Any& value)
-{
-    css::beans::PropertyValue p;
-    p.Name = rtl::OUString::createFromAscii(name);
-    p.Value = value;
-    return p;
-}
-
 std::set<int> recordedGroups(const std::string& pidFile)
 {
     std::set<int> groups;
@@ -214,7 +206,7 @@ Reference<css::lang::XComponent> loadHidden(const std::string& path)
     auto context = TestOffice::instance().context();
     Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(context);
     Sequence<css::beans::PropertyValue> args(1);
-    args[0] = prop("Hidden", Any(true));
+    args[0] = uno::property("Hidden", Any(true));
     Reference<css::lang::XComponent> document =
         desktop->loadComponentFromURL(uno::fileUrlOfPath(path), "_blank", 0, args);
     if (!document.is())
@@ -227,10 +219,10 @@ void storeAs(const Reference<css::lang::XComponent>& document, const std::string
 {
     Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
     Sequence<css::beans::PropertyValue> args(password.empty() ? 2 : 3);
-    args[0] = prop("FilterName", Any(uno::fromUtf8(filter)));
-    args[1] = prop("Overwrite", Any(true));
+    args[0] = uno::property("FilterName", Any(uno::fromUtf8(filter)));
+    args[1] = uno::property("Overwrite", Any(true));
     if (!password.empty())
-        args[2] = prop("Password", Any(uno::fromUtf8(password)));
+        args[2] = uno::property("Password", Any(uno::fromUtf8(password)));
     storable->storeToURL(uno::fileUrlOfPath(path), args);
 }
 
@@ -241,10 +233,10 @@ void convert(const std::string& from, const std::string& to, const std::string& 
     try {
         storeAs(document, to, filter, password);
     } catch (...) {
-        closeDocument(document);
+        uno::closeQuietly(document);
         throw;
     }
-    closeDocument(document);
+    uno::closeQuietly(document);
 }
 
 std::string textOf(const Reference<css::lang::XComponent>& document)
@@ -254,24 +246,14 @@ std::string textOf(const Reference<css::lang::XComponent>& document)
         TestOffice::instance().workDir() + "/text-" + std::to_string(++serial) + ".txt";
     Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
     Sequence<css::beans::PropertyValue> args(3);
-    args[0] = prop("FilterName", Any(rtl::OUString("Text (encoded)")));
-    args[1] = prop("FilterOptions", Any(rtl::OUString("UTF8,LF")));
-    args[2] = prop("Overwrite", Any(true));
+    args[0] = uno::property("FilterName", Any(rtl::OUString("Text (encoded)")));
+    args[1] = uno::property("FilterOptions", Any(rtl::OUString("UTF8,LF")));
+    args[2] = uno::property("Overwrite", Any(true));
     storable->storeToURL(uno::fileUrlOfPath(path), args);
     std::string text = readFile(path);
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
     return text;
-}
-
-void closeDocument(const Reference<css::lang::XComponent>& document) noexcept
-{
-    try {
-        Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
-        if (closeable.is())
-            closeable->close(true);
-    } catch (...) {
-    }
 }
 
 std::vector<Reference<css::lang::XComponent>> openComponents()
@@ -294,7 +276,7 @@ int openComponentCount()
 void closeAllDocuments()
 {
     for (const auto& component : openComponents())
-        closeDocument(component);
+        uno::closeQuietly(component);
 }
 
 namespace {

@@ -64,7 +64,6 @@ void convert(const std::string& from, const std::string& to, const std::string& 
              const std::string& password = {});
 // Plain text of a document (UTF-8, LF line ends) through the office's text export.
 std::string textOf(const Reference<css::lang::XComponent>& document);
-void closeDocument(const Reference<css::lang::XComponent>& document) noexcept;
 // Number of components the office's desktop holds (documents open, hidden or not).
 int openComponentCount();
 // The documents open in the office (hidden ones included).
