@@ -63,6 +63,55 @@ constexpr std::array<char32_t, 32> kHighCodes = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The statements of a drop: it reports nothing, so a folder that went away
+// or cannot be read, or a file that vanished since it was listed, is passed
+// over.
+struct SilentStatements {
+    template <class F>
+    bool step(int /*number*/, F&& statement)
+    {
+        try {
+            statement();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    template <class F>
+    bool test(int /*number*/, F&& condition)
+    {
+        try {
+            return condition();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+};
+
+// Appends the files of every listed folder that match the pattern, leaving
+// out "~" names and hidden-archive files. Statements runs each numbered
+// statement: the folder command reports failures, the drop passes over them.
+template <class Statements>
+void appendFolderFiles(Env& env, const std::vector<std::string>& folders,
+                       const std::string& pattern, Statements& statements)
+{
+    for (const std::string& entry : folders) {
+        const std::string folder = entry.substr(0, entry.size() - 1);
+        std::vector<std::string> names;
+        if (!statements.step(122, [&] { names = ListFolderFiles(env.fs, folder, pattern); }))
+            continue;
+        for (const std::string& name : names) {
+            if (name.front() == '~')
+                continue;
+            const std::string path = folder + '/' + name;
+            if (statements.test(132, [&] {
+                    return PathExists(env.fs, path) && env.fs.attributes(path) != kHiddenArchive;
+                }))
+                statements.step(132, [&] { env.list.add(CollapseBackslashes(path)); });
+        }
+    }
+}
+
 } // namespace
 
 int windows1252Code(char32_t c)
@@ -246,21 +295,7 @@ void PushButton4_Click(Env& env)
     proc.step(114, [&] { folders.push_back(chosen + '/'); });
     proc.step(116, [&] { GetSubDirectories2016(env, folders, true); });
 
-    const std::string pattern = "*." + answer;
-    for (const std::string& entry : folders) {
-        const std::string folder = entry.substr(0, entry.size() - 1);
-        std::vector<std::string> names;
-        proc.step(122, [&] { names = ListFolderFiles(env.fs, folder, pattern); });
-        for (const std::string& name : names) {
-            if (name.front() == '~')
-                continue;
-            const std::string path = folder + '/' + name;
-            if (proc.test(132, [&] {
-                    return PathExists(env.fs, path) && env.fs.attributes(path) != kHiddenArchive;
-                }))
-                proc.step(132, [&] { env.list.add(CollapseBackslashes(path)); });
-        }
-    }
+    appendFolderFiles(env, folders, "*." + answer, proc);
     proc.step(136, [&] { env.window.setMousePointer(pointer::Default); });
 }
 
@@ -285,26 +320,8 @@ void ListView1_OLEDragDrop(Env& env, const std::vector<std::string>& paths)
         }
         std::vector<std::string> folders{p + '/'};
         GetSubDirectories2016(env, folders, true);
-        for (const std::string& entry : folders) {
-            const std::string folder = entry.substr(0, entry.size() - 1);
-            std::vector<std::string> names;
-            try {
-                names = ListFolderFiles(fs, folder, "*.*");
-            } catch (const std::exception&) {
-                continue; // the folder went away or cannot be read
-            }
-            for (const std::string& name : names) {
-                if (name.front() == '~')
-                    continue;
-                const std::string path = folder + '/' + name;
-                try {
-                    if (PathExists(fs, path) && fs.attributes(path) != kHiddenArchive)
-                        env.list.add(CollapseBackslashes(path));
-                } catch (const std::exception&) {
-                    // vanished since it was listed
-                }
-            }
-        }
+        SilentStatements silent;
+        appendFolderFiles(env, folders, "*.*", silent);
     }
 }
 
