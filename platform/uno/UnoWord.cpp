@@ -343,25 +343,24 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         const Sequence<css::beans::PropertyValue> arguments =
             inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get()));
         const Reference<css::frame::XComponentLoader>& desktop = m_services->desktop();
+        // A refused question says more than the office's own message.
+        const auto cannotRead = [&](std::string officeMessage) {
+            std::string message = handler->refused();
+            if (message.empty())
+                message = officeMessage.empty() ? "The office cannot read the file"
+                                                : std::move(officeMessage);
+            return Failure(err::AutomationError, message + ": " + path);
+        };
         Reference<css::lang::XComponent> component;
         try {
             component = desktop->loadComponentFromURL(url, "_blank", 0, arguments);
         } catch (const css::lang::DisposedException&) {
             throw;
         } catch (const css::uno::Exception& e) {
-            const std::string refused = handler->refused();
-            std::string message = refused.empty() ? toUtf8(e.Message) : refused;
-            if (message.empty())
-                message = "The office cannot read the file";
-            throw Failure(err::AutomationError, message + ": " + path);
+            throw cannotRead(toUtf8(e.Message));
         }
-        if (!component.is()) {
-            const std::string refused = handler->refused();
-            throw Failure(
-                err::AutomationError,
-                (refused.empty() ? std::string("The office cannot read the file") : refused) +
-                    ": " + path);
-        }
+        if (!component.is())
+            throw cannotRead({});
         Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
         Reference<css::frame::XModel> model(component, UNO_QUERY);
         if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is()) {
