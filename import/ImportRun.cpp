@@ -73,13 +73,24 @@ void ImportRun::PushButton2_Click()
             proc.step(128, [&] { env.progress.setText("Processing: " + FileNameOfPath(path)); });
             proc.step(130, [&] { env.loop.doEvents(); });
             proc.step(132, [&] { env.window.setMousePointer(pointer::Hourglass); });
-            const bool copied = proc.step(134, [&] { CopyWordDocument(env, path); });
+            bool incomplete = false;
+            const bool copied = proc.step(134, [&] {
+                try {
+                    CopyWordDocument(env, path);
+                } catch (const IncompleteCopy&) {
+                    incomplete = true;
+                    throw;
+                }
+            });
             // Without a fresh copy the clipboard still holds the previous
             // document, or whatever the user copied last: nothing to paste.
-            if (copied) {
-                proc.step(136, [&] {
+            // An incomplete copy was reported and its content is pasted.
+            if (copied || incomplete) {
+                const bool pasted = proc.step(136, [&] {
                     need(dispatcher).executeDispatch(need(frame), ".uno:Paste", "", 0);
                 });
+                if (pasted)
+                    proc.step(137, [&] { need(document).finishPastedDocument(); });
             }
             proc.step(138, [&] { PauseSeconds(env.clock, env.loop, 2); });
             // 140

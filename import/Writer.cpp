@@ -10,7 +10,15 @@ void CopyWordDocument(Env& env, const std::string& path)
     std::shared_ptr<WordDocument> document = word->DocumentsOpen(path);
     std::shared_ptr<WordRange> range = document->Range();
     env.window.setMousePointer(pointer::Hourglass);
-    range->Copy();
+    try {
+        range->Copy();
+    } catch (const IncompleteCopy&) {
+        // The rest is on the clipboard: finish as usual, then tell the caller.
+        env.window.setMousePointer(pointer::Hourglass);
+        word->quit();
+        env.window.setMousePointer(pointer::Hourglass);
+        throw;
+    }
     env.window.setMousePointer(pointer::Hourglass);
     word->quit();
     env.window.setMousePointer(pointer::Hourglass);

@@ -5,6 +5,8 @@
 // the office's own message. Each object releases its office references when
 // it is destroyed, on every way out.
 
+#include "platform/Failure.h"
+
 #include <memory>
 #include <string>
 
@@ -25,6 +27,9 @@ class OfficeDocument {
 public:
     virtual ~OfficeDocument() = default;
     virtual std::shared_ptr<OfficeController> getCurrentController() = 0;
+    // Finishes what the last paste brought in: what the clipboard cannot
+    // carry as it is (tracked changes) travels as marks and is made again here.
+    virtual void finishPastedDocument() = 0;
 };
 
 class OfficeDesktop {
@@ -58,11 +63,19 @@ public:
     virtual std::shared_ptr<OfficeServiceManager> createServiceManager() = 0;
 };
 
+// A copy that put the document on the clipboard but could not take all of
+// it: the content is there to paste, and the description says what is missing.
+class IncompleteCopy : public Failure {
+public:
+    using Failure::Failure;
+};
+
 // The stand-in for "Word.Application".
 class WordRange {
 public:
     virtual ~WordRange() = default;
-    // Puts the whole range on the office clipboard.
+    // Puts the whole range on the office clipboard. Throws IncompleteCopy
+    // when part of it could not travel, after the rest is on the clipboard.
     virtual void Copy() = 0;
 };
 

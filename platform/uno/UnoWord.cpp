@@ -2,7 +2,9 @@
 // hidden and read-only, and copied from their hidden view to the office's
 // clipboard, where Writer's paste finds them.
 
+#include "platform/TextFileKind.h"
 #include "platform/uno/OfficeConnection.h"
+#include "platform/uno/PasteFidelity.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -30,6 +32,7 @@
 #include <com/sun/star/text/XRelativeTextContentInsert.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
@@ -40,7 +43,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -150,6 +152,10 @@ public:
         return m_clipboard;
     }
 
+    // Names what the copy adds to a document (list styles, change marks)
+    // apart from every other document merged through this office.
+    std::string nextDocumentTag() { return std::to_string(++m_documents); }
+
 private:
     Reference<css::uno::XInterface> create(const char* service)
     {
@@ -161,6 +167,7 @@ private:
     Reference<css::frame::XComponentLoader> m_desktop;
     Reference<css::frame::XDispatchHelper> m_dispatcher;
     Reference<css::datatransfer::clipboard::XClipboard> m_clipboard;
+    long m_documents = 0;
 };
 
 class WordInstance;
@@ -178,13 +185,17 @@ bool readAsPlainText(const Reference<css::frame::XModel>& model)
     return false;
 }
 
-// Text files hold no NUL bytes; binary files almost always do, early on.
-bool looksBinary(const std::string& path)
+// The text import shows each NUL byte as "#": the padding at the end goes.
+void dropPadding(const Reference<css::lang::XComponent>& component, std::size_t nuls)
 {
-    std::ifstream in(path, std::ios::binary);
-    char buffer[8192];
-    in.read(buffer, sizeof buffer);
-    return std::find(buffer, buffer + in.gcount(), '\0') != buffer + in.gcount();
+    Reference<css::text::XTextDocument> document(component, UNO_QUERY);
+    if (nuls == 0 || !document.is() || nuls > 0x7fff)
+        return;
+    Reference<css::text::XText> text = document->getText();
+    Reference<css::text::XTextCursor> end = text->createTextCursorByRange(text->getEnd());
+    end->goLeft(static_cast<sal_Int16>(nuls), true);
+    if (end->getString() == fromUtf8(std::string(nuls, '#')))
+        end->setString({});
 }
 
 } // namespace
@@ -243,38 +254,6 @@ private:
     bool m_quit = false;
 };
 
-// Shapes the hidden, never saved copy so that "select all" takes in the
-// whole document the way Word's range does: a table at the very start would
-// keep the selection inside it, so an empty paragraph goes before it; and
-// the copy ends with a paragraph mark, so the next document pasted after it
-// starts a paragraph of its own.
-void prepareWholeSelection(const Reference<css::frame::XController>& controller)
-{
-    Reference<css::text::XTextDocument> document(controller->getModel(), UNO_QUERY_THROW);
-    Reference<css::text::XText> text = document->getText();
-    Reference<css::container::XEnumerationAccess> paragraphs(text, UNO_QUERY_THROW);
-    Reference<css::container::XEnumeration> elements = paragraphs->createEnumeration();
-    if (elements->hasMoreElements()) {
-        Reference<css::text::XTextTable> isTable(elements->nextElement(), UNO_QUERY);
-        Reference<css::text::XTextContent> table(isTable, UNO_QUERY);
-        if (isTable.is() && table.is()) {
-            Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY_THROW);
-            Reference<css::text::XTextContent> paragraph(
-                factory->createInstance("com.sun.star.text.Paragraph"), UNO_QUERY_THROW);
-            // Still the only call that puts a paragraph before a leading table.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-            Reference<css::text::XRelativeTextContentInsert>(text, UNO_QUERY_THROW)
-                ->insertTextContentBefore(paragraph, table);
-#pragma GCC diagnostic pop
-        }
-    }
-    text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
-                                 false);
-    Reference<css::text::XTextViewCursorSupplier> views(controller, UNO_QUERY_THROW);
-    views->getViewCursor()->gotoStart(false);
-}
-
 class WordRangeOfDocument : public WordRange {
 public:
     WordRangeOfDocument(std::shared_ptr<WordInstance> instance, Reference<css::frame::XModel> model)
@@ -290,7 +269,11 @@ public:
             Reference<css::frame::XController> controller = m_model->getCurrentController();
             if (!controller.is())
                 throw Failure(err::AutomationError, "The document is no longer open");
-            prepareWholeSelection(controller);
+            const HiddenCopyReport report =
+                prepareHiddenCopy(m_model, m_instance->services().nextDocumentTag());
+            Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+                ->getViewCursor()
+                ->gotoStart(false);
             m_instance->services().dispatch(controller->getFrame(), ".uno:SelectAll");
             Reference<css::datatransfer::XTransferableSupplier> supplier(controller,
                                                                          UNO_QUERY_THROW);
@@ -299,6 +282,13 @@ public:
                 throw Failure(err::AutomationError, "The document has nothing to copy");
             const auto& clipboard = m_instance->services().clipboard();
             clipboard->setContents(transferable, nullptr);
+            if (!report.lost.empty()) {
+                std::string what;
+                for (const auto& lost : report.lost)
+                    what += (what.empty() ? "" : "; ") + lost;
+                throw IncompleteCopy(err::AutomationError,
+                                     "Part of the document could not be merged: " + what);
+            }
         });
     }
 
@@ -352,24 +342,44 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
             return Failure(err::AutomationError, message + ": " + path);
         };
         Reference<css::lang::XComponent> component;
+        std::string officeMessage;
         try {
             component = desktop->loadComponentFromURL(url, "_blank", 0, arguments);
         } catch (const css::lang::DisposedException&) {
             throw;
         } catch (const css::uno::Exception& e) {
-            throw cannotRead(toUtf8(e.Message));
+            officeMessage = toUtf8(e.Message);
+        }
+        // The office's detection gives up on text holding NUL bytes (old
+        // files padded at the end); its text import still reads them.
+        // (Its detection may even call such a file a damaged package.)
+        if (!component.is() && classifyFile(path).kind == FileContentKind::Text) {
+            const PlainTextFacts facts = plainTextFacts(path);
+            Sequence<css::beans::PropertyValue> asText(arguments.getLength() + 2);
+            std::copy(arguments.begin(), arguments.end(), asText.getArray());
+            asText[arguments.getLength()] =
+                property("FilterName", Any(rtl::OUString("Text (encoded)")));
+            asText[arguments.getLength() + 1] =
+                property("FilterOptions", Any(fromUtf8(facts.charset + ",CRLF,,,")));
+            component = desktop->loadComponentFromURL(url, "_blank", 0, asText);
+            if (component.is())
+                dropPadding(component, facts.paddingNuls);
         }
         if (!component.is())
-            throw cannotRead({});
+            throw cannotRead(officeMessage);
         Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
         Reference<css::frame::XModel> model(component, UNO_QUERY);
         if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is()) {
             closeQuietly(component);
             throw Failure(err::AutomationError, "The file is not a text document: " + path);
         }
-        if (readAsPlainText(model) && looksBinary(path)) {
-            closeQuietly(component);
-            throw Failure(err::AutomationError, "The file is not a document: " + path);
+        if (readAsPlainText(model)) {
+            if (const FileContentVerdict verdict = classifyFile(path);
+                verdict.kind == FileContentKind::Binary) {
+                closeQuietly(component);
+                throw Failure(err::AutomationError,
+                              "The file is not a document (" + verdict.reason + "): " + path);
+            }
         }
         m_documents.push_back(component);
         return std::make_shared<WordDocumentOfModel>(shared_from_this(), model);

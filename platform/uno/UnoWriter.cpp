@@ -2,6 +2,7 @@
 // document, its controller and frame, and the dispatcher that pastes.
 
 #include "platform/uno/OfficeConnection.h"
+#include "platform/uno/PasteFidelity.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
@@ -61,6 +62,11 @@ public:
                 throw Failure(err::ObjectRequired, "The document has no controller");
             return std::make_shared<UnoController>(controller);
         });
+    }
+
+    void finishPastedDocument() override
+    {
+        unoCall([&] { restorePastedChanges(m_model); });
     }
 
 private:

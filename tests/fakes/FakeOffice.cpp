@@ -27,6 +27,11 @@ public:
         m_suite.hit("getCurrentController");
         return std::make_shared<Controller>(m_suite);
     }
+    void finishPastedDocument() override
+    {
+        m_suite.hit("finishPastedDocument");
+        m_suite.finished.push_back(m_suite.pasted.empty() ? std::string() : m_suite.pasted.back());
+    }
 
 private:
     FakeOfficeSuite& m_suite;
@@ -88,6 +93,8 @@ public:
     {
         m_suite.hit("Copy");
         m_suite.clipboard = m_text;
+        if (auto lost = m_suite.lostOnCopy.find(m_text); lost != m_suite.lostOnCopy.end())
+            throw IncompleteCopy(err::AutomationError, lost->second);
     }
 
 private:

@@ -17,7 +17,8 @@ namespace dv::fake {
 
 // Operations: createServiceManager, createDesktop, loadComponentFromURL,
 // createDispatchHelper, getCurrentController, getFrame, executeDispatch,
-// createInstance, getRunningInstance, DocumentsOpen, Range, Copy, quit.
+// finishPastedDocument, createInstance, getRunningInstance, DocumentsOpen,
+// Range, Copy, quit.
 class FakeOfficeSuite : public Office, public WordAutomation, public FailurePlan {
 public:
     std::shared_ptr<OfficeServiceManager> createServiceManager() override;
@@ -28,8 +29,12 @@ public:
     std::map<std::string, std::string> files;
     // What the user had copied before the run.
     std::string clipboard = "<user's clipboard>";
+    // Texts whose copy reaches the clipboard but reports what it lost.
+    std::map<std::string, std::string> lostOnCopy;
     // The clipboard's content at every paste, in order.
     std::vector<std::string> pasted;
+    // The last paste's content each time the merged document was finished.
+    std::vector<std::string> finished;
     // Every paste's command, target and flags, as "command|target|flags".
     std::vector<std::string> dispatches;
     std::vector<std::string> loadedUrls;

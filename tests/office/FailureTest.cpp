@@ -51,7 +51,7 @@ TEST_F(FailureTest, BadInputsAreReportedAsCopyFailuresAndTheRestIsMerged)
     EXPECT_THAT(reports[0].text, HasSubstr("File not found: " + docs.missing));
     EXPECT_THAT(reports[1].text, HasSubstr("damaged and cannot be read: " + docs.truncated));
     EXPECT_THAT(reports[2].text, HasSubstr("protected by a password: " + docs.passwordProtected));
-    EXPECT_THAT(reports[3].text, HasSubstr("not a document: " + docs.notADocument));
+    EXPECT_THAT(reports[3].text, HasSubstr("not a document (a program): " + docs.notADocument));
     EXPECT_EQ(run.fakes.dialogs.boxes.back().text, "Done.");
     EXPECT_EQ(run.fakes.list.texts(), paths);
 

@@ -66,15 +66,6 @@ std::string referenceText(const std::vector<std::string>& paths)
         Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
             ->insertDocumentFromURL(uno::fileUrlOfPath(path), {});
     }
-    // The clipboard carries a document as it reads with its changes accepted:
-    // a pending deletion does not travel. Compare with the same reading.
-    css::frame::DispatchHelper::create(TestOffice::instance().context())
-        ->executeDispatch(Reference<css::frame::XDispatchProvider>(
-                              Reference<css::frame::XModel>(document, UNO_QUERY_THROW)
-                                  ->getCurrentController()
-                                  ->getFrame(),
-                              UNO_QUERY_THROW),
-                          ".uno:AcceptAllTrackedChanges", "", 0, {});
     std::string result = textOf(document);
     uno::closeQuietly(document);
     return result;

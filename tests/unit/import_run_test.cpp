@@ -156,10 +156,30 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ThirdCopyFails", "Copy", 3, {134}, {"a.doc", "b.docx"}},
         FailureCase{"QuitAfterCopyFails", "quit", 2, {134}, {"a.doc", "c.rtf"}},
         FailureCase{"SecondPasteFails", "executeDispatch", 2, {136}, {"a.doc", "c.rtf"}},
+        FailureCase{
+            "SecondFinishFails", "finishPastedDocument", 2, {137}, {"a.doc", "b.docx", "c.rtf"}},
         // QuitWord swallows its own failures.
         FailureCase{
             "RunningInstanceMissing", "getRunningInstance", 0, {}, {"a.doc", "b.docx", "c.rtf"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportRunTest, EachPasteIsFinishedRightAfterItAndAnIncompleteCopyIsReportedYetPasted)
+{
+    setList({"a.doc", "b.docx", "c.rtf"});
+    suite.lostOnCopy["text of b.docx"] = "Part of the document could not be merged: frames";
+    suite.failOn("executeDispatch", 3);
+    run.PushButton2_Click();
+
+    EXPECT_EQ(fakes.dialogs.reportedSteps(), (std::vector<int>{134, 136}));
+    EXPECT_THAT(fakes.dialogs.reports().front().text,
+                ::testing::StartsWith("Part of the document could not be merged: frames\r\n"));
+    EXPECT_EQ(suite.pasted, texts({"a.doc", "b.docx"}));
+    // Finished after its own paste; a failed paste leaves nothing to finish.
+    EXPECT_EQ(suite.finished, texts({"a.doc", "b.docx"}));
+    // The incomplete copy's instance was still told to quit.
+    EXPECT_EQ(suite.quits, 4);
+    EXPECT_EQ(fakes.dialogs.boxes.back().text, "Done.");
+}
 
 TEST_F(ImportRunTest, AClickDuringARunDoesNothing)
 {

@@ -1,0 +1,41 @@
+#pragma once
+
+// What makes a document arrive in the merged document as it was: the hidden,
+// never saved copy is reshaped before the office copies it, and the merged
+// document is finished after each paste.
+//
+// - The selection takes in every section and a leading or trailing table.
+// - List styles get names of their own, and every list's first paragraph
+//   restarts, so no list continues or restyles another document's.
+// - Tracked changes, which the office's clipboard drops (deletions are
+//   applied, insertions become plain text), travel as bookmarks carrying
+//   their type, author, date and comment, over text that survives the copy;
+//   finishing makes them tracked changes again.
+// - Each paragraph's font, size, weight and slant (every script) and its
+//   list style are set as direct formatting, so the merged document's
+//   definitions of the same style names cannot change them.
+
+#include "platform/uno/OfficeConnection.h"
+
+#include <com/sun/star/frame/XModel.hpp>
+
+#include <string>
+#include <vector>
+
+namespace dv::uno {
+
+struct HiddenCopyReport {
+    // Kinds of content that cannot travel, in words for the error report.
+    std::vector<std::string> lost;
+};
+
+// Reshapes a loaded document for a whole copy. `documentTag` makes the names
+// given to its list styles and change marks unique within one office.
+HiddenCopyReport prepareHiddenCopy(const css::uno::Reference<css::frame::XModel>& model,
+                                   const std::string& documentTag);
+
+// Turns the change marks that arrived with a paste back into tracked changes
+// and removes the marks. Returns how many changes were made again.
+int restorePastedChanges(const css::uno::Reference<css::frame::XModel>& merged);
+
+} // namespace dv::uno
