@@ -5,15 +5,18 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XIndexReplace.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XRedlinesSupplier.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XChapterNumberingSupplier.hpp>
 #include <com/sun/star/text/XRedline.hpp>
@@ -66,11 +69,12 @@ constexpr sal_Int32 kLookCount = 12;
 constexpr sal_Int32 kListId = kLookCount;
 constexpr sal_Int32 kListLabel = kLookCount + 1;
 constexpr sal_Int32 kNumberingStyle = kLookCount + 2;
+constexpr sal_Int32 kPageStyle = kLookCount + 3;
 
 const Sequence<rtl::OUString>& paragraphReads()
 {
-    static const auto names =
-        namesOf({DV_LOOK_PROPERTIES, "ListId", "ListLabelString", "NumberingStyleName"});
+    static const auto names = namesOf(
+        {DV_LOOK_PROPERTIES, "ListId", "ListLabelString", "NumberingStyleName", "PageDescName"});
     return names;
 }
 
@@ -306,6 +310,9 @@ public:
         return {first, last};
     }
 
+    // The page styles that paragraphs start pages with.
+    const std::set<rtl::OUString>& pageStyles() const { return m_pageStyles; }
+
 private:
     void pinParagraph(const Reference<css::beans::XMultiPropertySet>& paragraph)
     {
@@ -318,6 +325,9 @@ private:
         read[kListId] >>= listId;
         read[kListLabel] >>= label;
         read[kNumberingStyle] >>= listStyle;
+        rtl::OUString pageStyle;
+        if ((read[kPageStyle] >>= pageStyle) && !pageStyle.isEmpty())
+            m_pageStyles.insert(pageStyle);
 
         // The outline numbering is one per document: a heading on it takes
         // the merged document's, so it gets its own copy, or none when the
@@ -375,10 +385,86 @@ private:
     Reference<css::frame::XModel> m_model;
     std::string m_tag;
     std::set<rtl::OUString> m_lists;
+    std::set<rtl::OUString> m_pageStyles;
     bool m_outlineKnown = false;
     rtl::OUString m_outlineName;
     rtl::OUString m_outlineCopy;
 };
+
+// Headers and footers belong to page styles, which only a page break
+// carries: text in those of the styles the document's pages use is lost.
+void reportHeadersAndFooters(const Reference<css::frame::XModel>& model,
+                             std::set<rtl::OUString> used, HiddenCopyReport& report)
+{
+    Reference<css::style::XStyleFamiliesSupplier> supplier(model, UNO_QUERY_THROW);
+    Reference<css::container::XNameAccess> pages(
+        supplier->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+    // The first paragraph without a page style of its own starts the default one.
+    used.insert("Standard");
+    std::set<rtl::OUString> seen;
+    bool lost = false;
+    while (!used.empty() && !lost) {
+        const rtl::OUString name = *used.begin();
+        used.erase(used.begin());
+        if (!seen.insert(name).second || !pages->hasByName(name))
+            continue;
+        Reference<css::beans::XPropertySet> page(pages->getByName(name), UNO_QUERY_THROW);
+        for (const char* part : {"Header", "Footer"}) {
+            const rtl::OUString prefix = rtl::OUString::createFromAscii(part);
+            if (!valueOf<bool>(page, (std::string(part) + "IsOn").c_str()))
+                continue;
+            for (const char* variant : {"Text", "TextLeft", "TextFirst"}) {
+                Reference<css::text::XText> text;
+                try {
+                    page->getPropertyValue(prefix + rtl::OUString::createFromAscii(variant)) >>=
+                        text;
+                } catch (const css::beans::UnknownPropertyException&) {
+                    continue;
+                }
+                if (text.is() && !text->getString().trim().isEmpty())
+                    lost = true;
+            }
+        }
+        rtl::OUString follow;
+        page->getPropertyValue("FollowStyle") >>= follow;
+        if (!follow.isEmpty())
+            used.insert(follow);
+    }
+    if (lost)
+        report.lost.push_back("its headers and footers (they belong to its page layout, "
+                              "which a paste does not carry)");
+}
+
+// A copy leaves out what is anchored to a page: anchored to the paragraph
+// that starts the document instead, and placed against the page as before,
+// what stood on the first page arrives where it was.
+void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, HiddenCopyReport& report)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Reference<css::container::XIndexAccess> shapes(
+        Reference<css::drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage(),
+        UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+    int laterPages = 0;
+    const sal_Int32 count = shapes->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::beans::XPropertySet> shape(shapes->getByIndex(i), UNO_QUERY);
+        if (!shape.is())
+            continue;
+        css::text::TextContentAnchorType anchor = css::text::TextContentAnchorType_AT_PARAGRAPH;
+        if (!(shape->getPropertyValue("AnchorType") >>= anchor) ||
+            anchor != css::text::TextContentAnchorType_AT_PAGE)
+            continue;
+        if (valueOf<sal_Int16>(shape, "AnchorPageNo") > 1)
+            ++laterPages;
+        shape->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+    }
+    if (laterPages > 0)
+        report.lost.push_back(std::to_string(laterPages) +
+                              " frame(s) or picture(s) anchored to a page after the first, "
+                              "now on the document's first page");
+}
 
 // The outermost text section an element stands in, if any.
 Reference<css::text::XTextContent> outermostSection(const Reference<css::uno::XInterface>& element)
@@ -456,6 +542,8 @@ HiddenCopyReport prepareHiddenCopy(const Reference<css::frame::XModel>& model,
     ParagraphPinner pinner(model, documentTag);
     const auto [first, last] = pinner.pin(Reference<css::container::XEnumerationAccess>(
         Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText(), UNO_QUERY_THROW));
+    reportHeadersAndFooters(model, pinner.pageStyles(), report);
+    anchorPageObjectsToText(model, report);
     frameWholeText(model, first, last);
     return report;
 }

@@ -256,8 +256,9 @@ private:
 
 class WordRangeOfDocument : public WordRange {
 public:
-    WordRangeOfDocument(std::shared_ptr<WordInstance> instance, Reference<css::frame::XModel> model)
-        : m_instance(std::move(instance)), m_model(std::move(model))
+    WordRangeOfDocument(std::shared_ptr<WordInstance> instance, Reference<css::frame::XModel> model,
+                        std::string path)
+        : m_instance(std::move(instance)), m_model(std::move(model)), m_path(std::move(path))
     {
     }
 
@@ -287,7 +288,8 @@ public:
                 for (const auto& lost : report.lost)
                     what += (what.empty() ? "" : "; ") + lost;
                 throw IncompleteCopy(err::AutomationError,
-                                     "Part of the document could not be merged: " + what);
+                                     "Part of the document could not be merged, " + what + ": " +
+                                         m_path);
             }
         });
     }
@@ -295,23 +297,26 @@ public:
 private:
     std::shared_ptr<WordInstance> m_instance;
     Reference<css::frame::XModel> m_model;
+    std::string m_path;
 };
 
 class WordDocumentOfModel : public WordDocument {
 public:
-    WordDocumentOfModel(std::shared_ptr<WordInstance> instance, Reference<css::frame::XModel> model)
-        : m_instance(std::move(instance)), m_model(std::move(model))
+    WordDocumentOfModel(std::shared_ptr<WordInstance> instance, Reference<css::frame::XModel> model,
+                        std::string path)
+        : m_instance(std::move(instance)), m_model(std::move(model)), m_path(std::move(path))
     {
     }
 
     std::shared_ptr<WordRange> Range() override
     {
-        return std::make_shared<WordRangeOfDocument>(m_instance, m_model);
+        return std::make_shared<WordRangeOfDocument>(m_instance, m_model, m_path);
     }
 
 private:
     std::shared_ptr<WordInstance> m_instance;
     Reference<css::frame::XModel> m_model;
+    std::string m_path;
 };
 
 std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& path)
@@ -382,7 +387,7 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
             }
         }
         m_documents.push_back(component);
-        return std::make_shared<WordDocumentOfModel>(shared_from_this(), model);
+        return std::make_shared<WordDocumentOfModel>(shared_from_this(), model, path);
     });
 }
 

@@ -123,6 +123,28 @@ INSTANTIATE_TEST_SUITE_P(
         FidelityCase{"TablesPicturesFramesAndNotes", {&D::structures, &D::structures}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PageLayoutMergeTest, APageAnchoredFrameArrivesAndLostHeadersAreReportedForThatDocument)
+{
+    closeAllDocuments();
+    RealRun run({documents().fontsA, documents().pageLayout, documents().fontsB});
+    run.click();
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), ::testing::ElementsAre(134));
+    ASSERT_FALSE(run.fakes.dialogs.reports().empty());
+    EXPECT_THAT(run.fakes.dialogs.reports().front().text,
+                ::testing::AllOf(::testing::HasSubstr("headers and footers"),
+                                 ::testing::HasSubstr("page layout.odt")));
+    const auto merged = theMergedDocument();
+    std::vector<std::string> texts;
+    for (const auto& paragraph : fixtures::paragraphsOf(merged))
+        texts.push_back(paragraph.text);
+    // Reported, yet merged: its paragraphs are there, in order, with the frame.
+    const auto first = std::find(texts.begin(), texts.end(), "PAGELAYOUT-FIRST paragraph.");
+    ASSERT_NE(first, texts.end());
+    EXPECT_NE(std::find(first, texts.end(), "FONTSB-FIRST heading"), texts.end());
+    EXPECT_EQ(fixtures::structuresOf(merged).at("frames"), 1);
+    closeAllDocuments();
+}
+
 TEST(TextFileMergeTest, PaddedAndUtf16TextFilesArriveAsTheirText)
 {
     closeAllDocuments();

@@ -166,13 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImportRunTest, EachPasteIsFinishedRightAfterItAndAnIncompleteCopyIsReportedYetPasted)
 {
     setList({"a.doc", "b.docx", "c.rtf"});
-    suite.lostOnCopy["text of b.docx"] = "Part of the document could not be merged: frames";
+    suite.lostOnCopy["text of b.docx"] =
+        "Part of the document could not be merged, frames: /docs/b.docx";
     suite.failOn("executeDispatch", 3);
     run.PushButton2_Click();
 
     EXPECT_EQ(fakes.dialogs.reportedSteps(), (std::vector<int>{134, 136}));
     EXPECT_THAT(fakes.dialogs.reports().front().text,
-                ::testing::StartsWith("Part of the document could not be merged: frames\r\n"));
+                ::testing::StartsWith(
+                    "Part of the document could not be merged, frames: /docs/b.docx\r\n"));
     EXPECT_EQ(suite.pasted, texts({"a.doc", "b.docx"}));
     // Finished after its own paste; a failed paste leaves nothing to finish.
     EXPECT_EQ(suite.finished, texts({"a.doc", "b.docx"}));
