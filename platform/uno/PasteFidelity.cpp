@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -50,42 +49,51 @@ constexpr const char* kMarkPrefix = "DocuvaneChange_";
 // Tracked changes a text range can be given again.
 constexpr std::array kRestorableChanges = {"Insert", "Delete", "Format", "ParagraphFormat"};
 
-Sequence<rtl::OUString> namesOf(std::initializer_list<const char*> names)
+// What a paragraph's look is made of beyond its style's name: font, size,
+// weight, slant and colour in every script, alignment and spacing. Its left
+// and right indents stay with the style: set directly they would override a
+// list's own indents.
+constexpr std::array kLook = {"CharColor",           "CharFontName",    "CharFontNameAsian",
+                              "CharFontNameComplex", "CharHeight",      "CharHeightAsian",
+                              "CharHeightComplex",   "CharPosture",     "CharPostureAsian",
+                              "CharPostureComplex",  "CharWeight",      "CharWeightAsian",
+                              "CharWeightComplex",   "ParaAdjust",      "ParaBottomMargin",
+                              "ParaContextMargin",   "ParaLineSpacing", "ParaTopMargin"};
+
+// Names sorted, as XMultiPropertySet wants them.
+Sequence<rtl::OUString> sortedNames(std::vector<std::string> names)
 {
+    std::sort(names.begin(), names.end());
     Sequence<rtl::OUString> result(static_cast<sal_Int32>(names.size()));
-    sal_Int32 i = 0;
-    for (const char* name : names)
-        result.getArray()[i++] = rtl::OUString::createFromAscii(name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        result.getArray()[i] = rtl::OUString::createFromAscii(names[i].c_str());
     return result;
 }
 
-// What fixes a paragraph's look: font, size, weight and slant in every script.
-// Sorted, as XMultiPropertySet wants names, and kept in front of the rest.
-#define DV_LOOK_PROPERTIES                                                                         \
-    "CharFontName", "CharFontNameAsian", "CharFontNameComplex", "CharHeight", "CharHeightAsian",   \
-        "CharHeightComplex", "CharPosture", "CharPostureAsian", "CharPostureComplex",              \
-        "CharWeight", "CharWeightAsian", "CharWeightComplex"
-constexpr sal_Int32 kLookCount = 12;
-constexpr sal_Int32 kListId = kLookCount;
-constexpr sal_Int32 kListLabel = kLookCount + 1;
-constexpr sal_Int32 kNumberingStyle = kLookCount + 2;
-constexpr sal_Int32 kPageStyle = kLookCount + 3;
-
 const Sequence<rtl::OUString>& paragraphReads()
 {
-    static const auto names = namesOf(
-        {DV_LOOK_PROPERTIES, "ListId", "ListLabelString", "NumberingStyleName", "PageDescName"});
+    static const auto names = [] {
+        std::vector<std::string> all(kLook.begin(), kLook.end());
+        all.insert(all.end(), {"ListId", "ListLabelString", "NumberingStyleName", "PageDescName"});
+        return sortedNames(all);
+    }();
     return names;
 }
 
 const Sequence<rtl::OUString>& paragraphWrites(bool restart)
 {
-    static const auto plain = namesOf({DV_LOOK_PROPERTIES, "NumberingStyleName"});
-    static const auto restarting =
-        namesOf({DV_LOOK_PROPERTIES, "NumberingStyleName", "ParaIsNumberingRestart"});
+    static const auto plain = [] {
+        std::vector<std::string> all(kLook.begin(), kLook.end());
+        all.push_back("NumberingStyleName");
+        return sortedNames(all);
+    }();
+    static const auto restarting = [] {
+        std::vector<std::string> all(kLook.begin(), kLook.end());
+        all.insert(all.end(), {"NumberingStyleName", "ParaIsNumberingRestart"});
+        return sortedNames(all);
+    }();
     return restart ? restarting : plain;
 }
-#undef DV_LOOK_PROPERTIES
 
 std::string hexOf(const std::string& text)
 {
@@ -316,17 +324,21 @@ public:
 private:
     void pinParagraph(const Reference<css::beans::XMultiPropertySet>& paragraph)
     {
-        const Sequence<Any> read = paragraph->getPropertyValues(paragraphReads());
-        if (read.getLength() != paragraphReads().getLength())
+        const Sequence<rtl::OUString>& readNames = paragraphReads();
+        const Sequence<Any> read = paragraph->getPropertyValues(readNames);
+        if (read.getLength() != readNames.getLength())
             return;
+        std::map<rtl::OUString, Any> values;
+        for (sal_Int32 i = 0; i < readNames.getLength(); ++i)
+            values[readNames[i]] = read[i];
         rtl::OUString listId;
         rtl::OUString label;
         rtl::OUString listStyle;
-        read[kListId] >>= listId;
-        read[kListLabel] >>= label;
-        read[kNumberingStyle] >>= listStyle;
         rtl::OUString pageStyle;
-        if ((read[kPageStyle] >>= pageStyle) && !pageStyle.isEmpty())
+        values["ListId"] >>= listId;
+        values["ListLabelString"] >>= label;
+        values["NumberingStyleName"] >>= listStyle;
+        if ((values["PageDescName"] >>= pageStyle) && !pageStyle.isEmpty())
             m_pageStyles.insert(pageStyle);
 
         // The outline numbering is one per document: a heading on it takes
@@ -334,20 +346,18 @@ private:
         // source shows no number.
         if (!listStyle.isEmpty() && listStyle == outlineRuleName())
             listStyle = label.isEmpty() ? rtl::OUString() : outlineCopy();
+        values["NumberingStyleName"] <<= listStyle;
         // After a paste the paragraphs of one list style form one list:
         // each of the source's lists restarts where it began.
         const bool restart =
             !listStyle.isEmpty() && !listId.isEmpty() && m_lists.insert(listId).second;
+        values["ParaIsNumberingRestart"] <<= true;
 
-        const Sequence<rtl::OUString>& names = paragraphWrites(restart);
-        Sequence<Any> values(names.getLength());
-        Any* out = values.getArray();
-        for (sal_Int32 i = 0; i < kLookCount; ++i)
-            out[i] = read[i];
-        out[kLookCount] <<= listStyle;
-        if (restart)
-            out[kLookCount + 1] <<= true;
-        paragraph->setPropertyValues(names, values);
+        const Sequence<rtl::OUString>& writeNames = paragraphWrites(restart);
+        Sequence<Any> written(writeNames.getLength());
+        for (sal_Int32 i = 0; i < writeNames.getLength(); ++i)
+            written.getArray()[i] = values[writeNames[i]];
+        paragraph->setPropertyValues(writeNames, written);
     }
 
     const rtl::OUString& outlineRuleName()
