@@ -309,13 +309,19 @@ void ListView1_OLEDragDrop(Env& env, const std::vector<std::string>& paths)
     FileSystem& fs = env.fs;
     for (const std::string& p : paths) {
         bool isFolder = false;
+        bool present = false;
         try {
-            isFolder = fs.directoryEntryExists(p) && (fs.attributes(p) & 16) != 0;
+            present = fs.directoryEntryExists(p);
+            isFolder = present && (fs.attributes(p) & 16) != 0;
         } catch (const std::exception&) {
             continue; // vanished between the two queries
         }
         if (!isFolder) {
-            env.list.add(p);
+            // Taken as given, unless it is there but no file: a FIFO would
+            // block the import that opens it, a socket or device holds no
+            // document.
+            if (!present || PathExists(fs, p))
+                env.list.add(p);
             continue;
         }
         std::vector<std::string> folders{p + '/'};

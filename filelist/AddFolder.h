@@ -61,7 +61,10 @@ bool ListView1_OLEDragOver(bool offersFiles);
 
 // Appends dropped files unchanged and every file of each dropped folder's
 // tree, in drop order. Asks nothing and reports nothing; a path that vanishes
-// or a folder that cannot be read on the way is passed over.
+// or a folder that cannot be read on the way is passed over, and so is a
+// dropped entry that is there but does not open as a file (a FIFO, a socket,
+// a device, a link to one of them or to nothing). A path that is not there
+// at all is appended as given.
 void ListView1_OLEDragDrop(Env& env, const std::vector<std::string>& paths);
 
 } // namespace dv

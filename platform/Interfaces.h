@@ -147,15 +147,16 @@ public:
     virtual std::string lastModified(const std::string& path) = 0;
     // Attribute word: 1 read-only, 2 hidden, 16 directory, 32 archive, 1024 alias.
     virtual int attributes(const std::string& path) = 0;
-    // Opens an existing non-folder with no access requested, and closes it.
+    // Opens an existing regular file (a link is followed) with no access
+    // requested, and closes it; false for folders, FIFOs, sockets, devices.
     virtual bool openExisting(const std::string& path) = 0;
     // A directory query for the path that includes folders finds an entry.
     virtual bool directoryEntryExists(const std::string& path) = 0;
     virtual bool isRootFolder(const std::string& path) = 0;
     // Names of the direct subfolders, in listing order.
     virtual std::vector<std::string> subFolderNames(const std::string& folder) = 0;
-    // Names of the non-folder entries matching a wildcard pattern, hidden
-    // ones included, in listing order.
+    // Names of the files and links (not to folders) matching a wildcard
+    // pattern, hidden ones included, in listing order.
     virtual std::vector<std::string> listFiles(const std::string& folder,
                                                const std::string& pattern) = 0;
 };

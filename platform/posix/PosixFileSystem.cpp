@@ -183,6 +183,14 @@ std::string withSlash(const std::string& folder)
     return (!folder.empty() && folder.back() == '/') ? folder : folder + '/';
 }
 
+// Entries a file listing may hold: regular files and links, and entries of
+// a type the file system does not give. FIFOs, sockets and devices are no
+// files a document can be read from.
+bool isFileOrLink(unsigned char type)
+{
+    return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
+}
+
 bool isDotName(const char* name)
 {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
@@ -421,11 +429,13 @@ int PosixFileSystem::attributesOf(const std::string& trimmed, const std::string&
 bool PosixFileSystem::openExisting(const std::string& path)
 {
     // Opening with no access asks what stat asks: the path resolves, every
-    // folder on the way may be searched, and it is not a folder.
+    // folder on the way may be searched, and it is a regular file. A FIFO
+    // would block whoever opens it to read, and a socket or a device holds
+    // no document. The listings note regular files and folders only.
     if (const int* known = noted(path))
         return (*known & 16) == 0;
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool PosixFileSystem::directoryEntryExists(const std::string& path)
@@ -495,23 +505,31 @@ std::vector<std::string> PosixFileSystem::listFiles(const std::string& folder,
     FolderNote note{std::chrono::steady_clock::now(), {}};
     std::vector<std::string> names;
     while (const dirent* entry = dir.next(folder)) {
-        if (entry->d_type == DT_DIR || isDotName(entry->d_name) ||
+        if (!isFileOrLink(entry->d_type) || isDotName(entry->d_name) ||
             !matchesPattern(pattern, entry->d_name))
             continue;
-        if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) {
+        bool isLink = entry->d_type == DT_LNK;
+        if (!isLink) {
             // One lookup inside the open folder, where a check by full path
             // later would walk the whole path again.
             struct stat st {};
-            if (::fstatat(dir.fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(st.st_mode)) {
-                note.entries.emplace_back(entry->d_name,
-                                          entryAttributes(dir.fd(), entry->d_name, st));
-                names.emplace_back(entry->d_name);
-                continue;
+            if (::fstatat(dir.fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISREG(st.st_mode)) {
+                    note.entries.emplace_back(entry->d_name,
+                                              entryAttributes(dir.fd(), entry->d_name, st));
+                    names.emplace_back(entry->d_name);
+                    continue;
+                }
+                // FIFOs, sockets and devices a file system that gives no
+                // types showed as unknown.
+                if (!S_ISLNK(st.st_mode))
+                    continue;
+                isLink = true;
             }
         }
-        if (entry->d_type != DT_REG) {
-            // A link to a folder is a folder; a dangling link is listed.
+        if (isLink) {
+            // A link to a folder is a folder. Any other link is listed, a
+            // dangling one too; whether it opens as a file is asked later.
             struct stat st {};
             if (::fstatat(dir.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
                 continue;

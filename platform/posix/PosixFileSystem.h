@@ -23,6 +23,10 @@ namespace dv {
 // in upper case, ties in byte order. Wildcards match case-insensitively;
 // "*.*" also matches a name without a dot.
 //
+// A FIFO, a socket or a device is neither file nor folder: the file listing
+// leaves it out, and it does not open as an existing file, nor does a link
+// to one (reading a FIFO would wait for a writer that may never come).
+//
 // A directory that cannot be read throws Failure 70 (permission denied) or
 // 76 (path not found, also for a folder that vanished); a path whose
 // attributes cannot be read throws 53 (file not found), 70 or 76.

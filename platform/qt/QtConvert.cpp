@@ -72,9 +72,24 @@ std::vector<std::string> localFilePaths(const QMimeData* mime)
         // A drag that mixes in anything but local files is not a file list.
         if (!url.isLocalFile())
             return {};
-        paths.push_back(fromQ(url.toLocalFile()));
+        paths.push_back(localFilePath(url));
     }
     return paths;
+}
+
+std::string localFilePath(const QUrl& url)
+{
+    // The decoded path is UTF-16, where bytes that are not UTF-8 become
+    // replacement characters; the encoded one keeps each byte as %XX.
+    std::string path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    const QString host = url.host();
+    if (host.isEmpty())
+        return path;
+    // As the decoded form gives it: the host in front, as a network path.
+    if (!path.empty() && path.front() != '/')
+        path.insert(path.begin(), '/');
+    return "//" + fromQ(host) + path;
 }
 
 } // namespace dv

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QMimeData;
+class QUrl;
 
 namespace dv {
 
@@ -32,6 +33,9 @@ int vbKeyCode(int qtKey);
 // The local file paths a drag carries, in the order the source lists them;
 // empty when it carries none (text, images, remote URLs).
 std::vector<std::string> localFilePaths(const QMimeData* mime);
+
+// The path of a local file URL byte for byte, also where it is not UTF-8.
+std::string localFilePath(const QUrl& url);
 
 // Runs a handler so that no exception reaches Qt's event loop.
 template <class F>

@@ -10,13 +10,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <grp.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +72,31 @@ public:
     {
         std::filesystem::create_symlink(target, path(rel));
     }
+    // Entries that are neither files nor folders.
+    void fifo(const std::string& rel)
+    {
+        if (::mkfifo(path(rel).c_str(), 0644) != 0)
+            throw std::runtime_error("mkfifo " + rel + ": " + std::strerror(errno));
+    }
+    void socket(const std::string& rel)
+    {
+        const std::string full = path(rel);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (full.size() >= sizeof address.sun_path)
+            throw std::runtime_error("socket path too long: " + full);
+        std::memcpy(address.sun_path, full.c_str(), full.size() + 1);
+        const Fd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        // The socket's entry stays after the socket is closed.
+        if (fd.value < 0 ||
+            ::bind(fd.value, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("socket " + rel + ": " + std::strerror(errno));
+    }
+    // A character device like /dev/null; false where this user may not make one.
+    bool device(const std::string& rel)
+    {
+        return ::mknod(path(rel).c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    }
     void chmod(const std::string& rel, mode_t mode)
     {
         ::chmod(path(rel).c_str(), mode);
@@ -75,6 +104,18 @@ public:
     }
 
 private:
+    struct Fd {
+        explicit Fd(int fd) : value(fd) {}
+        ~Fd()
+        {
+            if (value >= 0)
+                ::close(value);
+        }
+        Fd(const Fd&) = delete;
+        Fd& operator=(const Fd&) = delete;
+        int value;
+    };
+
     std::string m_root;
     std::vector<std::string> m_locked;
 };

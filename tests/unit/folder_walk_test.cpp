@@ -353,6 +353,35 @@ TEST_F(FolderWalkTest, ListFolderFilesGrowsAndTrims)
     EXPECT_THROW(ListFolderFiles(realFs, tree.path("missing"), "*.*"), Failure);
 }
 
+TEST_F(FolderWalkTest, FifosSocketsAndDevicesAreNotFiles)
+{
+    // Loading a FIFO would wait for a writer that never comes.
+    tree.file("a.doc");
+    tree.fifo("pipe.doc");
+    tree.socket("socket.doc");
+    tree.link("pipelink.doc", "pipe.doc");
+    tree.link("null.doc", "/dev/null");
+    tree.link("alias.doc", "a.doc");
+    tree.file("F/b.doc");
+    tree.fifo("F/pipe");
+    tree.socket("F/socket");
+    tree.link("F/null", "/dev/null");
+    tree.device("F/device");
+    EXPECT_EQ(addAll("*"), (Texts{"a.doc", "alias.doc", "F/b.doc"}));
+    fx.list.clear();
+    EXPECT_EQ(addAll("doc"), (Texts{"a.doc", "alias.doc", "F/b.doc"}));
+
+    // Dropped one by one as well: a path that is there but is no file is
+    // left out; one that is not there at all is still taken as given.
+    fx.list.clear();
+    Env e = env();
+    ListView1_OLEDragDrop(e, {tree.path("pipe.doc"), tree.path("socket.doc"),
+                              tree.path("pipelink.doc"), tree.path("null.doc"), "/dev/null",
+                              tree.path("F"), tree.path("alias.doc"), tree.path("gone.doc")});
+    EXPECT_EQ(relative(fx.list.texts()), (Texts{"F/b.doc", "alias.doc", "gone.doc"}));
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+}
+
 // --- an unreadable folder, as an unprivileged user ---------------------------------
 
 // The checks, as a user who cannot read the folder A of the tree at root.
@@ -409,6 +438,145 @@ TEST(FolderWalkAsUser, UnreadableFolderIsLeftOutSilently)
     std::string why;
     const int status =
         dv::testing::runAsUnprivileged("FolderWalkAsUser.UnreadableFolderIsLeftOutSilently",
+                                       {"DOCUVANE_TREE=" + tree.root()}, why);
+    if (status < 0)
+        GTEST_SKIP() << "cannot run as an unprivileged user: " << why;
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::exists(tree.path("passed")))
+        << "the unprivileged run did not pass";
+}
+
+// --- a hostile tree, as an unprivileged user ---------------------------------------
+
+// Names of the hostile tree's long branch: 50 two-byte letters each, so that
+// the limit is seen to count characters, not bytes.
+const std::string kLongName = [] {
+    std::string name;
+    for (int k = 0; k < 50; ++k)
+        name += "\xc3\xa9";
+    return name;
+}();
+
+// The branch below root/long/ whose folder path, with its separator, is 258
+// characters; its subfolder "x" makes 260.
+std::string longBranch(const std::string& root)
+{
+    std::string rel = "long";
+    for (int k = 0; k < 4; ++k)
+        rel += "/" + kLongName;
+    // root (ASCII) + "/long/" + four names and separators: the last name
+    // brings the folder to 258 characters with its separator.
+    const std::size_t sofar = root.size() + 6 + 4 * 51;
+    return rel + "/" + std::string(258 - sofar - 1, 'e');
+}
+
+// What the walk and the drop take from the hostile tree: every regular file
+// the rules let in, in folder-list and listing order, and nothing else;
+// relative to the tree, with LONG for the long branch.
+Texts hostileTreeFiles()
+{
+    return {"\"quoted\" 'single'.doc",
+            ".ro.doc",
+            "alias.doc",
+            "bad\xff\xfe.doc",
+            "hash #1.doc",
+            "line\nbreak.doc",
+            "plain.doc",
+            "two  spaces .doc",
+            "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 \xe5\xa0\xb1\xe5\x91\x8a.doc",
+            "dir #2 'q'/x.doc",
+            "loop/inner.doc",
+            "LONG/f.doc",
+            "LONG/x/g.doc"};
+}
+
+void makeHostileTree(TempTree& tree)
+{
+    for (const char* name :
+         {"plain.doc", "hash #1.doc", "two  spaces .doc", "line\nbreak.doc",
+          "\"quoted\" 'single'.doc", "bad\xff\xfe.doc", "~$plain.doc",
+          "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 \xe5\xa0\xb1\xe5\x91\x8a.doc"})
+        tree.file(name);
+    tree.file(".~lock.plain.doc#", 0666); // writable by anyone: 34, left out
+    tree.file(".ro.doc", 0444);           // 35, added
+    tree.fifo("pipe.doc");
+    tree.socket("socket");
+    tree.link("pipelink.doc", "pipe.doc");
+    tree.link("nulllink", "/dev/null");
+    tree.link("dangling.doc", "nowhere.doc");
+    tree.link("alias.doc", "plain.doc");
+
+    tree.file("locked/secret.doc");
+    tree.chmod("locked", 0);
+    tree.file("loop/inner.doc");
+    tree.link("loop/again", "..");
+    tree.link("loop/self", ".");
+    tree.file("dir #2 'q'/x.doc");
+    // Passed over with what is below them, by their names.
+    tree.file("\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82/y.doc");
+    tree.file("bad\xff"
+              "dir/z.doc");
+    tree.file("new\nline/n.doc");
+
+    const std::string branch = longBranch(tree.root());
+    tree.file(branch + "/f.doc");
+    tree.file(branch + "/x/g.doc"); // 260 characters: its files, not its folders
+    tree.file(branch + "/x/deeper/h.doc");
+}
+
+// The checks, as a user who cannot read the folder "locked".
+void checkHostileTree(const std::string& root)
+{
+    PosixFileSystem fs;
+    fake::FakeEnv fx;
+    fx.fs = &fs;
+    Env env = fx.env();
+    const std::string branch = root + "/" + longBranch(root) + "/";
+    const auto relative = [&](const Texts& paths) {
+        Texts out;
+        for (const auto& p : paths) {
+            if (p.rfind(branch, 0) == 0)
+                out.push_back("LONG/" + p.substr(branch.size()));
+            else
+                out.push_back(p.rfind(root + "/", 0) == 0 ? p.substr(root.size() + 1) : p);
+        }
+        return out;
+    };
+
+    fx.dialogs.inputs.push_back("*");
+    fx.folderBrowser.result = root;
+    PushButton4_Click(env);
+    EXPECT_EQ(relative(fx.list.texts()), hostileTreeFiles());
+
+    // A drop of the same tree, between special files dropped on their own.
+    fx.list.clear();
+    ListView1_OLEDragDrop(env, {root + "/pipe.doc", root + "/socket", root + "/pipelink.doc", root,
+                                root + "/nulllink", root + "/plain.doc"});
+    Texts dropped = hostileTreeFiles();
+    dropped.push_back("plain.doc");
+    EXPECT_EQ(relative(fx.list.texts()), dropped);
+    EXPECT_TRUE(fx.dialogs.boxes.empty());
+}
+
+TEST(FolderWalkAsUser, HostileTreeGivesExactlyItsRegularFiles)
+{
+    if (const char* root = std::getenv("DOCUVANE_TREE")) {
+        ASSERT_NE(::geteuid(), 0u);
+        checkHostileTree(root);
+        if (!::testing::Test::HasFailure())
+            std::ofstream(std::string(root) + "/passed") << "passed";
+        return;
+    }
+    TempTree tree;
+    makeHostileTree(tree);
+    if (!dv::testing::runningAsRoot()) {
+        checkHostileTree(tree.root());
+        return;
+    }
+    tree.chmod("", 0777); // the child leaves its verdict there
+    std::string why;
+    const int status =
+        dv::testing::runAsUnprivileged("FolderWalkAsUser.HostileTreeGivesExactlyItsRegularFiles",
                                        {"DOCUVANE_TREE=" + tree.root()}, why);
     if (status < 0)
         GTEST_SKIP() << "cannot run as an unprivileged user: " << why;

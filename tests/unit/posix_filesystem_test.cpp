@@ -93,6 +93,37 @@ TEST_F(PosixFsTest, OpenExistingIsForFilesThatResolve)
     EXPECT_FALSE(fs.isRootFolder(""));
 }
 
+TEST_F(PosixFsTest, OnlyRegularFilesOpenAsFiles)
+{
+    // Opening a FIFO blocks until a writer comes, and a socket or a device
+    // is no document: none of them is a file, nor is a link to one.
+    tree.file("file.doc");
+    tree.fifo("pipe.doc");
+    tree.socket("socket.doc");
+    tree.link("filelink.doc", "file.doc");
+    tree.link("pipelink.doc", "pipe.doc");
+    tree.link("nulllink.doc", "/dev/null");
+    Texts special = {"pipe.doc", "socket.doc", "pipelink.doc", "nulllink.doc"};
+    if (tree.device("device.doc"))
+        special.push_back("device.doc");
+    // Links are listed whatever they lead to, as a dangling one is; opening
+    // is what tells them apart.
+    EXPECT_EQ(fs.listFiles(tree.root(), "*.doc"),
+              (Texts{"file.doc", "filelink.doc", "nulllink.doc", "pipelink.doc"}));
+    PosixFileSystem fresh;
+    for (const char* name : {"file.doc", "filelink.doc"}) {
+        EXPECT_TRUE(fs.openExisting(tree.path(name))) << name;
+        EXPECT_TRUE(fresh.openExisting(tree.path(name))) << name;
+    }
+    for (const auto& name : special) {
+        EXPECT_FALSE(fs.openExisting(tree.path(name))) << name;
+        EXPECT_FALSE(fresh.openExisting(tree.path(name))) << name;
+        EXPECT_TRUE(fs.directoryEntryExists(tree.path(name))) << name;
+    }
+    EXPECT_FALSE(fs.openExisting("/dev/null"));
+    EXPECT_TRUE(fs.subFolderNames(tree.root()).empty());
+}
+
 TEST(ListingOrder, AsAWindowsFileSystemListsNames)
 {
     // Compared in upper case, so "_" and "[" come after the letters; equal

@@ -34,6 +34,13 @@ std::unique_ptr<QMimeData> filesMime(const Texts& paths)
     return mime;
 }
 
+// A file URL as a file manager writes it: every byte of the path
+// percent-encoded, whether or not the name is UTF-8.
+QUrl rawFileUrl(const std::string& path)
+{
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
 class DropTest : public RealWindowTest {
 protected:
     QtListView& list = program.window().listView1();
@@ -150,6 +157,30 @@ TEST_F(DropTest, MissingFileIsAppendedAsGivenAndFilesAreNotCollapsed)
     EXPECT_EQ(texts(), (Texts{gone, fromQ(QUrl::fromLocalFile(toQ(doubled)).toLocalFile())}));
 }
 
+TEST_F(DropTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string latin1 = "caf\xe9.doc", broken = "bad\xff\xfe name.doc";
+    tree.file("A/" + latin1);
+    tree.file("A/" + broken);
+    tree.file(broken);
+    QMimeData mime;
+    mime.setUrls({rawFileUrl(tree.path(broken)), rawFileUrl(tree.path("A"))});
+    EXPECT_TRUE(drop(mime));
+    EXPECT_EQ(texts(),
+              (Texts{tree.path(broken), tree.path("A/" + broken), tree.path("A/" + latin1)}));
+}
+
+TEST_F(DropTest, FifosSocketsAndDevicesAreNotAdded)
+{
+    tree.file("A/a.doc");
+    tree.fifo("A/pipe.doc");
+    tree.socket("A/socket.doc");
+    tree.link("A/null.doc", "/dev/null");
+    tree.fifo("pipe.doc");
+    EXPECT_TRUE(dropPaths({tree.path("pipe.doc"), tree.path("A"), "/dev/null"}));
+    EXPECT_EQ(texts(), (Texts{tree.path("A/a.doc")}));
+}
+
 TEST_F(DropTest, QueuedEventRunsDuringTheWalk)
 {
     for (int k = 0; k < 20; ++k)
@@ -178,6 +209,14 @@ TEST(LocalFilePaths, OnlyLocalFileUrlsInTheirOrder)
         filesMime({"/b/2.doc", "/a/1.doc", "/\xc3\xa9t\xc3\xa9/r\xc3\xa9sum\xc3\xa9 #1.doc"});
     EXPECT_EQ(localFilePaths(mime.get()),
               (Texts{"/b/2.doc", "/a/1.doc", "/\xc3\xa9t\xc3\xa9/r\xc3\xa9sum\xc3\xa9 #1.doc"}));
+
+    // Bytes that are not UTF-8 come back as they were sent; a host is kept
+    // in front of the path.
+    QMimeData raw;
+    raw.setUrls({rawFileUrl("/d/caf\xe9 #2.doc"), QUrl("file://server/share/x%20y.doc"),
+                 rawFileUrl("/\xff")});
+    EXPECT_EQ(localFilePaths(&raw),
+              (Texts{"/d/caf\xe9 #2.doc", "//server/share/x y.doc", "/\xff"}));
 }
 
 } // namespace
