@@ -212,13 +212,19 @@ void ListHandlers::ListView1_MouseDown(int /*button*/, int /*shift*/, int /*x*/,
     DragActive = true;
 }
 
-void ListHandlers::ListView1_MouseMove(int /*button*/, int /*shift*/, int x, int y)
+void ListHandlers::ListView1_MouseMove(int button, int /*shift*/, int x, int y)
 {
     // Ends the hand pointer the buttons show.
     if (!windowBusy())
         m_env.window.setMousePointer(pointer::Default);
     if (!DragActive)
         return;
+    // No button held: its button-up went elsewhere (a message box that opened
+    // under it takes it), so the drag is over; hovering must not reorder.
+    if (button == 0) {
+        endDrag();
+        return;
+    }
 
     ListControl& list = m_env.list;
     const auto hoverPos = list.hitTest(x, y);
@@ -245,6 +251,11 @@ void ListHandlers::ListView1_MouseMove(int /*button*/, int /*shift*/, int x, int
 }
 
 void ListHandlers::ListView1_MouseUp(int /*button*/, int /*shift*/, int /*x*/, int /*y*/)
+{
+    endDrag();
+}
+
+void ListHandlers::endDrag()
 {
     DragActive = false;
     m_env.list.setMousePointer(pointer::Arrow);

@@ -59,6 +59,7 @@ private:
     bool windowBusy() const;
     std::optional<int> selectedForMove(Procedure& proc);
     void removeSelected();
+    void endDrag();
     // The position of an item reference; none when it was removed meanwhile.
     std::optional<int> positionOf(const std::optional<ItemId>& item) const;
 

@@ -10,11 +10,28 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include <utility>
+
 namespace dv {
 
 namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kPathRole = Qt::UserRole + 2;
 constexpr int kTwipsPerPixel = 15;
+
+// An item holds its path's bytes and shows them as UTF-8 text: a file name
+// need not be UTF-8, and the shown text of such a name (with a replacement
+// character for each stray byte) no longer names the file.
+void setPath(QTreeWidgetItem& item, const std::string& path)
+{
+    item.setText(0, toQ(path));
+    item.setData(0, kPathRole, QByteArray::fromStdString(path));
+}
+
+std::string pathOf(const QTreeWidgetItem& item)
+{
+    return item.data(0, kPathRole).toByteArray().toStdString();
+}
 
 [[noreturn]] void outOfBounds()
 {
@@ -74,7 +91,7 @@ void QtListView::insert(int position, const std::string& text)
     if (position < 1 || position > topLevelItemCount() + 1)
         outOfBounds();
     auto* item = new QTreeWidgetItem;
-    item->setText(0, toQ(text));
+    setPath(*item, text);
     item->setData(0, kIdRole, QVariant::fromValue<qulonglong>(m_nextId++));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     insertTopLevelItem(position - 1, item);
@@ -93,12 +110,12 @@ void QtListView::clear()
 
 std::string QtListView::text(int position) const
 {
-    return fromQ(itemAt1(position)->text(0));
+    return pathOf(*itemAt1(position));
 }
 
 void QtListView::setText(int position, const std::string& text)
 {
-    itemAt1(position)->setText(0, toQ(text));
+    setPath(*itemAt1(position), text);
 }
 
 int QtListView::selectedPosition() const
@@ -190,9 +207,31 @@ bool QtListView::setMouseIcon(const std::string& path)
     return true;
 }
 
+bool QtListView::event(QEvent* event)
+{
+    // A modal box opening, or another window taking the activation, while a
+    // button is down over the list gets that button's release: the list
+    // would stay in its drag and reorder on mere hovering.
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate)
+        endLostPress();
+    return QTreeWidget::event(event);
+}
+
+void QtListView::endLostPress()
+{
+    const Qt::MouseButton button = std::exchange(m_pressed, Qt::NoButton);
+    if (button == Qt::NoButton)
+        return;
+    deliver([&](Form1Events& e) {
+        e.ListView1_MouseUp(vbButton(button), 0, m_lastPoint.x(), m_lastPoint.y());
+    });
+}
+
 void QtListView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    m_pressed = event->button();
+    m_lastPoint = p;
     const bool onItem = itemAt(p) != nullptr;
     // A press on the blank area keeps the selected item: Delete and a
     // double click there still act on it.
@@ -212,6 +251,7 @@ void QtListView::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() == Qt::NoButton)
         QTreeWidget::mouseMoveEvent(event);
     const QPoint p = event->position().toPoint();
+    m_lastPoint = p;
     deliver([&](Form1Events& e) {
         e.ListView1_MouseMove(vbButtons(event->buttons()), vbShift(event->modifiers()), p.x(),
                               p.y());
@@ -220,8 +260,10 @@ void QtListView::mouseMoveEvent(QMouseEvent* event)
 
 void QtListView::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_pressed = Qt::NoButton;
     QTreeWidget::mouseReleaseEvent(event);
     const QPoint p = event->position().toPoint();
+    m_lastPoint = p;
     deliver([&](Form1Events& e) {
         e.ListView1_MouseUp(vbButton(event->button()), vbShift(event->modifiers()), p.x(), p.y());
     });

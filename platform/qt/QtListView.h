@@ -42,6 +42,7 @@ public:
     int oleDragMode() const { return m_oleDragMode; }
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -55,12 +56,18 @@ private:
     QTreeWidgetItem* itemAt1(int position) const;
     template <class F>
     void deliver(F&& f);
+    // Reports the button-up of the press in progress that will never come.
+    void endLostPress();
 
     Form1Events* m_events = nullptr;
     ItemId m_nextId = 1;
     int m_pointer = pointer::Arrow;
     std::optional<QCursor> m_icon;
     int m_oleDragMode = 1;
+    // The button of the press in progress, if any, and where the pointer
+    // was last seen.
+    Qt::MouseButton m_pressed = Qt::NoButton;
+    QPoint m_lastPoint;
 };
 
 } // namespace dv

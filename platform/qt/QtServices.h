@@ -43,7 +43,11 @@ public:
 
     // "Desc|pattern|Desc|pattern" as Qt name filters.
     static QStringList nameFilters(const std::string& filter);
-    // The dialog's chosen files as the common dialog's FileName text.
+    // The patterns of one entry (0-based) for Qt's file model; "*.*" matches
+    // every name, also one without a dot.
+    static QStringList modelPatterns(const std::string& filter, qsizetype entry);
+    // The dialog's chosen files as the common dialog's FileName text: one
+    // full path, or the folder they share and each file's path below it.
     static std::string joinResult(const QStringList& files);
 
 private:

@@ -504,6 +504,27 @@ TEST_F(DragTest, AnyButtonDragsAndMovesWithoutAPressOnlyResetThePointer)
     EXPECT_EQ(fx.list.texts(), (Texts{"B", "C", "A"}));
 }
 
+TEST_F(DragTest, AMoveWithNoButtonHeldEndsADragWhoseButtonUpWasLost)
+{
+    withList({"A", "B", "C", "D"});
+    press(1);
+    moveTo(2);
+    EXPECT_EQ(fx.list.texts(), (Texts{"B", "A", "C", "D"}));
+    // The button came up where the list never heard of it: hovering only
+    // ends the drag.
+    for (const int position : {3, 4, 1})
+        moveTo(position, 0);
+    EXPECT_EQ(fx.list.texts(), (Texts{"B", "A", "C", "D"}));
+    EXPECT_FALSE(handlers.DragActive);
+    EXPECT_EQ(fx.list.mousePointer(), pointer::Arrow);
+
+    // The next press drags as before.
+    press(4);
+    moveTo(3);
+    release();
+    EXPECT_EQ(fx.list.texts(), (Texts{"B", "A", "D", "C"}));
+}
+
 TEST_F(DragTest, BusyWindowKeepsItsPointerButTheDragStillSwaps)
 {
     withList({"A", "B"});

@@ -1,11 +1,14 @@
 #include "filelist/ListHandlers.h"
+#include "platform/qt/QtServices.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/widget/RealWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,7 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -395,11 +404,79 @@ TEST_F(DragWidgetTest, ARemovedDragItemCountsAsNone)
     EXPECT_EQ(texts(), (Texts{"X", "Y"}));
 }
 
+// A press whose button-up the list never gets.
+struct LostButtonUp {
+    const char* name;
+    std::function<void(Dialogs& dialogs, QWidget& window)> lose;
+    // Whether the drag is over before the pointer moves again.
+    bool endsAtOnce;
+};
+
+void PrintTo(const LostButtonUp& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LostButtonUpTest : public DragWidgetTest,
+                         public ::testing::WithParamInterface<LostButtonUp> {};
+
+TEST_P(LostButtonUpTest, HoveringAfterwardsReordersNothing)
+{
+    fill({"A", "B", "C", "D"});
+    press(1);
+    EXPECT_TRUE(handlers().DragActive);
+    GetParam().lose(program.env().dialogs, form);
+    if (GetParam().endsAtOnce) {
+        EXPECT_FALSE(handlers().DragActive);
+    }
+    for (const int position : {2, 3, 4, 1, 4})
+        moveTo(position);
+    EXPECT_EQ(texts(), (Texts{"A", "B", "C", "D"}));
+    EXPECT_FALSE(handlers().DragActive);
+    EXPECT_EQ(list.mousePointer(), pointer::Arrow);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+
+    // A real drag afterwards reorders as ever.
+    press(2);
+    moveTo(3);
+    release(rowPoint(3));
+    EXPECT_EQ(texts(), (Texts{"A", "C", "B", "D"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LostButtonUpTest,
+    ::testing::Values(
+        // A report or "Done." opens under the held button and takes its release.
+        LostButtonUp{"BoxOpensBeforeTheRelease",
+                     [](Dialogs& dialogs, QWidget&) {
+                         QTimer answer;
+                         answer.setInterval(5);
+                         QObject::connect(&answer, &QTimer::timeout, [] {
+                             auto* box =
+                                 qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                             if (!box)
+                                 return;
+                             QTest::mouseRelease(box, Qt::LeftButton);
+                             box->button(QMessageBox::Ok)->click();
+                         });
+                         answer.start();
+                         dialogs.msgBox("Done.", mb::OkOnly);
+                     },
+                     true},
+        // The release reaches another widget of the window.
+        LostButtonUp{"ReleaseGoesElsewhere",
+                     [](Dialogs&, QWidget& window) {
+                         QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(5, 300));
+                     },
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Odd names through every operation on the real list --------------------------------------
 
 TEST_F(ListWidgetTest, OddNamesTravelUnchanged)
 {
-    const Texts names = oddNames();
+    Texts names = oddNames();
+    names.push_back("/home/ann/caf\xe9 \xff\xfe.doc"); // not UTF-8
     fill(names, 1);
     for (std::size_t k = 1; k < names.size(); ++k)
         click(6);
@@ -418,6 +495,20 @@ TEST_F(ListWidgetTest, OddNamesTravelUnchanged)
     list.select(1);
     QTest::keyClick(&list, Qt::Key_Delete);
     EXPECT_EQ(texts(), Texts(rotated.begin() + 1, rotated.end()));
+}
+
+TEST_F(ListWidgetTest, NamesThatAreNotUtf8KeepTheirBytesAndShowReadably)
+{
+    // Such a name is a different file once its bytes change.
+    const std::string latin1 = "/home/ann/caf\xe9 cr\xe8me.doc", broken = "/x/\xff\xc3.doc";
+    fill({latin1});
+    list.insert(1, broken);
+    EXPECT_EQ(texts(), (Texts{broken, latin1}));
+    EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("/home/ann/caf\uFFFD cr\uFFFDme.doc"));
+    list.setText(1, latin1);
+    list.setText(2, "/plain.doc");
+    EXPECT_EQ(texts(), (Texts{latin1, "/plain.doc"}));
+    EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("/plain.doc"));
 }
 
 // --- The real open dialog --------------------------------------------------------------------
@@ -471,6 +562,192 @@ TEST_F(ListWidgetTest, OpenDialogAddsTheChosenFilesInOrder)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(added, expected);
 }
+
+// --- The real open dialog, worked as a user does -------------------------------------------
+
+class OpenDialogTest : public ListWidgetTest {
+protected:
+    // Clicks "Add Word File(s)" and works the dialog once it shows; a dialog
+    // the work left open is cancelled.
+    void chooseInDialog(const std::function<void(QFileDialog&)>& work)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            work(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        click(1);
+        EXPECT_TRUE(shown);
+    }
+
+    // The names the dialog's file view shows for its folder, sorted.
+    static Texts shownNames(QFileDialog& dialog)
+    {
+        Texts names;
+        auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        if (!view)
+            return names;
+        const QModelIndex folder = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(folder); ++row)
+            names.push_back(view->model()->index(row, 0, folder).data().toString().toStdString());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static void makeFile(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+
+    QTemporaryDir dir;
+    std::string root() const { return QDir(dir.path()).absolutePath().toStdString(); }
+    // A name relative to the test folder, or an absolute one as it is.
+    std::string full(const std::string& name) const
+    {
+        return name.front() == '/' ? name : root() + "/" + name;
+    }
+};
+
+TEST_F(OpenDialogTest, AllFilesShowsNamesWithoutADot)
+{
+    for (const char* name : {"README", "Makefile", "a.doc", "notes.txt"})
+        makeFile(dir.path() + "/" + name);
+    fill({});
+    Texts wordFiles, allFiles;
+    chooseInDialog([&](QFileDialog& dialog) {
+        dialog.setDirectory(dir.path());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shownNames(dialog).empty(); }, 5000));
+        wordFiles = shownNames(dialog);
+        // The user picks the second file type.
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("All Files (*.*)"));
+        (void)QTest::qWaitFor([&] { return shownNames(dialog).size() == 4; }, 2000);
+        allFiles = shownNames(dialog);
+        dialog.selectFile(QStringLiteral("README"));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    EXPECT_EQ(wordFiles, Texts{"a.doc"});
+    EXPECT_EQ(allFiles, (Texts{"Makefile", "README", "a.doc", "notes.txt"}));
+    EXPECT_EQ(texts(), Texts{root() + "/README"});
+}
+
+// Whatever folders the chosen files come from, the handler gets each back
+// exactly as chosen from the dialog's result.
+TEST(OpenDialogResultText, GivesEveryChosenFileBackWithItsOwnFolder)
+{
+    const std::vector<Texts> selections = {
+        {"/home/ann/b.doc", "/home/ann/a.doc"},
+        {"/x.doc", "/y.doc"},
+        {"/srv/ab/x.doc", "/srv/a/y.doc"},
+        {"/one/x.doc", "/two/deep/y.doc", "/one/z.doc"},
+        {"/d/x.doc", "/d/x.doc"},
+    };
+    for (const auto& chosen : selections) {
+        fake::FakeEnv fx;
+        ListHandlers handlers(fx.env());
+        QStringList files;
+        for (const auto& path : chosen)
+            files << QString::fromStdString(path);
+        fx.openDialog.result = QtOpenFileDialog::joinResult(files);
+        handlers.PushButton1_Click();
+        EXPECT_EQ(fx.list.texts(), chosen);
+        EXPECT_TRUE(fx.dialogs.boxes.empty());
+    }
+}
+
+void makeFifo(const std::string& path)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+}
+
+// A socket's file stays after the socket is closed.
+void makeSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::close(fd);
+    ASSERT_EQ(bound, 0);
+}
+
+struct ChoiceCase {
+    const char* name;
+    // Typed into the file name box, each in double quotes.
+    Texts typed;
+    Texts appended;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OpenDialogChoice : public OpenDialogTest, public ::testing::WithParamInterface<ChoiceCase> {
+protected:
+    void SetUp() override
+    {
+        OpenDialogTest::SetUp();
+        for (const char* name : {"one/a.doc", "one/b.doc", "two/c.doc", "one/deeper/d.doc"})
+            makeFile(QString::fromStdString(full(name)));
+        makeFifo(full("one/pipe.doc"));
+        makeSocket(full("one/sock.doc"));
+        ASSERT_TRUE(QFile::link(QString::fromStdString(full("one/a.doc")),
+                                QString::fromStdString(full("one/link.doc"))));
+        ASSERT_TRUE(QFile::link(QString::fromStdString(full("one/pipe.doc")),
+                                QString::fromStdString(full("one/pipelink.doc"))));
+    }
+};
+
+TEST_P(OpenDialogChoice, AppendsEachRegularFileWithItsOwnFolder)
+{
+    const auto& c = GetParam();
+    fill({"/already/there.doc"});
+    BoxAnswerer boxes;
+    chooseInDialog([&](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(full("one")));
+        QString typed;
+        for (const auto& name : c.typed)
+            typed += "\"" + QString::fromStdString(full(name)) + "\" ";
+        dialog.selectFile(typed);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    Texts expected{"/already/there.doc"};
+    for (const auto& name : c.appended)
+        expected.push_back(full(name));
+    EXPECT_EQ(texts(), expected);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenDialogChoice,
+    ::testing::Values(
+        ChoiceCase{"OneFolder", {"one/a.doc", "one/b.doc"}, {"one/a.doc", "one/b.doc"}},
+        ChoiceCase{"TwoFolders", {"one/a.doc", "two/c.doc"}, {"one/a.doc", "two/c.doc"}},
+        ChoiceCase{"AFolderAndItsSubfolder",
+                   {"one/deeper/d.doc", "one/a.doc"},
+                   {"one/deeper/d.doc", "one/a.doc"}},
+        ChoiceCase{"LinkToAFileKeepsItsName",
+                   {"one/link.doc", "two/c.doc"},
+                   {"one/link.doc", "two/c.doc"}},
+        ChoiceCase{
+            "FifoAndSocketLeftOut", {"one/pipe.doc", "one/a.doc", "one/sock.doc"}, {"one/a.doc"}},
+        ChoiceCase{"OnlyAFifo", {"one/pipe.doc"}, {}},
+        ChoiceCase{"OnlySpecialFiles", {"one/pipelink.doc", "one/sock.doc", "/dev/null"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace dv

@@ -7,6 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace dv {
 namespace {
 
@@ -20,6 +31,11 @@ protected:
     ~SettingsStoreTest() override { qputenv("XDG_CONFIG_HOME", m_saved); }
 
     QString file() const { return m_dir.path() + QStringLiteral("/Quillmoor.conf"); }
+    QByteArray contents() const
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     std::string get(const std::string& key, const std::string& def = "dflt")
     {
         return store.getSetting("Quillmoor", "Docuvane", key, def);
@@ -82,6 +98,143 @@ TEST_F(SettingsStoreTest, CorruptFileIsNeverOverwritten)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), garbage);
 }
+
+// --- a write that fails while the file stays readable -------------------------------------
+
+// Keeps writes from being stored while it lives.
+class WriteBlock {
+public:
+    virtual ~WriteBlock() = default;
+    // False when this way does not stop the current user.
+    virtual bool blocks() const { return true; }
+};
+
+// The file made read-only, as a user may do to keep the settings fixed.
+class ReadOnlyFile : public WriteBlock {
+public:
+    explicit ReadOnlyFile(QString path)
+        : m_path(std::move(path)), m_saved(QFile::permissions(m_path))
+    {
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    ~ReadOnlyFile() override { QFile::setPermissions(m_path, m_saved); }
+    // Root writes read-only files all the same.
+    bool blocks() const override
+    {
+        QFile f(m_path);
+        return !f.open(QIODevice::ReadWrite);
+    }
+
+private:
+    QString m_path;
+    QFile::Permissions m_saved;
+};
+
+// The file marked immutable: read-only for root as well, where the file
+// system and the process's capabilities allow it.
+class ImmutableFile : public WriteBlock {
+public:
+    explicit ImmutableFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (m_fd < 0 || ::ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) != 0)
+            return;
+        int flags = m_flags | FS_IMMUTABLE_FL;
+        m_set = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~ImmutableFile() override
+    {
+        if (m_set)
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool blocks() const override { return m_set; }
+
+private:
+    int m_fd;
+    int m_flags = 0;
+    bool m_set = false;
+};
+
+// No file of this process may grow past a size (a full disk, a quota): it
+// stops root too. The file as it is can still be read and copied.
+class FileSizeLimit : public WriteBlock {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_oldSignal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() override
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldSignal)(int);
+};
+
+struct BlockCase {
+    const char* name;
+    std::function<std::unique_ptr<WriteBlock>(const QString& file)> block;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FailedWrite : public SettingsStoreTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(FailedWrite, KeepsTheStoredValuesReadableAndLaterWritesWork)
+{
+    put("Extension", "txt");
+    put("LastFolder", "/home/me/My Reports");
+    put("Snapshot", "abc|def");
+    const QByteArray stored = contents();
+    {
+        const auto block = GetParam().block(file());
+        if (!block->blocks())
+            GTEST_SKIP() << "this user writes the file all the same";
+        const std::string longer(4096, 'x');
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            EXPECT_THROW(put("Extension", longer), Failure) << attempt;
+            EXPECT_EQ(get("Extension"), "txt") << attempt;
+            EXPECT_EQ(get("LastFolder"), "/home/me/My Reports") << attempt;
+            EXPECT_EQ(get("Snapshot"), "abc|def") << attempt;
+        }
+        EXPECT_EQ(contents(), stored);
+    }
+    // Writable again: the next write is stored, and the failed one never is.
+    put("LastFolder", "/home/me/Letters");
+    EXPECT_EQ(get("LastFolder"), "/home/me/Letters");
+    EXPECT_EQ(get("Extension"), "txt");
+    EXPECT_EQ(get("Snapshot"), "abc|def");
+    put("Extension", "rtf");
+    EXPECT_EQ(get("Extension"), "rtf");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FailedWrite,
+    ::testing::Values(BlockCase{"ReadOnlyFile",
+                                [](const QString& file) -> std::unique_ptr<WriteBlock> {
+                                    return std::make_unique<ReadOnlyFile>(file);
+                                }},
+                      BlockCase{"ImmutableFile",
+                                [](const QString& file) -> std::unique_ptr<WriteBlock> {
+                                    return std::make_unique<ImmutableFile>(file);
+                                }},
+                      BlockCase{"FileSizeLimit",
+                                [](const QString& file) -> std::unique_ptr<WriteBlock> {
+                                    return std::make_unique<FileSizeLimit>(QFile(file).size() +
+                                                                           1024);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace dv
