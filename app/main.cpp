@@ -1,6 +1,7 @@
 // Docuvane: merges many Word documents into one Writer document.
 
 #include "app/QtProgram.h"
+#include "platform/posix/Signals.h"
 #include "platform/qt/QtConvert.h"
 #include "platform/uno/UnoOffice.h"
 
@@ -11,8 +12,12 @@
 
 int main(int argc, char** argv)
 {
+    dv::posix::ignoreBrokenPipeSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Docuvane"));
+    // A waiting office call keeps the window painted; input waits for it.
+    dv::uno::setOfficeWaitPump(
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 
     auto connection = dv::uno::makeOfficeConnection();
     dv::uno::UnoOffice office(connection);

@@ -29,6 +29,8 @@ inline constexpr int PathNotFound = 76;
 inline constexpr int ObjectRequired = 424;
 inline constexpr int AutomationError = 440;
 inline constexpr int CannotCreateObject = 429;
+// The office program was found and started but did not answer in time.
+inline constexpr int OfficeUnavailable = 462;
 inline constexpr int BufferTooSmall = 20476;
 } // namespace err
 

@@ -27,15 +27,35 @@ void CheckOfficeSuite(Env& env)
     // Every failure here is swallowed: a failed creation is how a missing
     // office shows itself.
     std::shared_ptr<OfficeServiceManager> serviceManager;
+    bool installedButSilent = false;
+    std::string why;
     try {
         serviceManager = env.office.createServiceManager();
     } catch (const ProgramEnded&) {
         throw;
+    } catch (const Failure& failure) {
+        installedButSilent = failure.number() == err::OfficeUnavailable;
+        why = failure.description();
     } catch (...) {
     }
     if (serviceManager) {
         // Not kept: the import run creates its own.
         serviceManager.reset();
+        return;
+    }
+
+    // An office that is there but did not come up in time is no reason to
+    // offer downloading it.
+    if (installedButSilent) {
+        try {
+            env.dialogs.msgBox(why + ".\r\n\r\nPlease start the program again once the office "
+                                     "has finished starting.",
+                               mb::Exclamation);
+        } catch (const ProgramEnded&) {
+            throw;
+        } catch (...) {
+        }
+        env.app.endProgram();
         return;
     }
 

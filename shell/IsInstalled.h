@@ -13,7 +13,8 @@ inline constexpr std::string_view kOfficeDownloadPage = "https://www.libreoffice
 std::string officeMissingText();
 
 // Ends the program, after offering the office's download page, when the
-// office cannot be reached; returns when it can.
+// office cannot be reached; returns when it can. An office that was started
+// but did not answer in time is told as such, without the offer.
 void CheckOfficeSuite(Env& env);
 
 } // namespace dv

@@ -1,8 +1,14 @@
 #include "platform/uno/OfficeConnection.h"
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include "platform/uno/OfficeWatchdog.h"
+
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/bridge/XBridgeFactory2.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/connection/XConnector.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
@@ -10,14 +16,18 @@
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +62,15 @@ OfficeSettings OfficeSettings::fromEnvironment()
     settings.pipe = envOr("DOCUVANE_OFFICE_PIPE", settings.pipe);
     settings.program = envOr("DOCUVANE_SOFFICE", settings.program);
     settings.headless = !hasDisplay();
+    if (const char* limit = std::getenv("DOCUVANE_OFFICE_TIMEOUT"); limit && *limit) {
+        char* end = nullptr;
+        const double seconds = std::strtod(limit, &end);
+        if (end != limit && seconds > 0) {
+            settings.callTimeout =
+                std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+            settings.startTimeout = settings.callTimeout;
+        }
+    }
     return settings;
 }
 
@@ -111,19 +130,30 @@ Reference<css::uno::XComponentContext> localContext()
     return *context;
 }
 
+std::string officeMessage(const rtl::OUString& message)
+{
+    std::string text = toUtf8(message);
+    // The office appends where in its own sources the error arose: of no use to a user.
+    for (const char* marker : {" at ./", " at /"}) {
+        if (const auto at = text.find(marker); at != std::string::npos)
+            text.erase(at);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == ':'))
+        text.pop_back();
+    return text;
+}
+
 [[noreturn]] void rethrowUnoException()
 {
     try {
         throw;
-    } catch (const css::lang::DisposedException& e) {
-        std::string message = "The connection to the office was lost";
-        if (!e.Message.isEmpty())
-            message += " (" + toUtf8(e.Message) + ")";
-        throw Failure(err::AutomationError, message);
+    } catch (const css::lang::DisposedException&) {
+        throw Failure(err::AutomationError, "The office stopped answering");
     } catch (const css::uno::Exception& e) {
-        std::string message = toUtf8(e.Message);
+        std::string message = officeMessage(e.Message);
         if (message.empty())
-            message = "Office error " + toUtf8(cppu::getCaughtException().getValueTypeName());
+            message = "The office reported an error (" +
+                      toUtf8(cppu::getCaughtException().getValueTypeName()) + ")";
         throw Failure(err::AutomationError, message);
     }
 }
@@ -146,56 +176,176 @@ std::string OfficeConnection::acceptString() const
     return "--accept=pipe,name=" + m_settings.pipe + ";urp;StarOffice.ComponentContext";
 }
 
+namespace {
+
+// Whether a process group still has a process that is not a zombie.
+bool groupHasLiveProcess(pid_t group)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid pgrp ...": the name may hold spaces.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        pid_t processGroup = 0;
+        rest >> state >> parent >> processGroup;
+        if (processGroup == group && state != "Z" && state != "X")
+            return true;
+    }
+    return false;
+}
+
+std::string seconds(std::chrono::milliseconds duration)
+{
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return std::to_string(whole < 1 ? 1 : whole) + (whole == 1 ? " second" : " seconds");
+}
+
+// One attempt to reach the office over its pipe, owning all it touches so
+// that a hung attempt can be left behind.
+struct ConnectAttempt {
+    std::mutex mutex;
+    Reference<css::connection::XConnection> connection;
+    Reference<css::uno::XComponentContext> remote;
+    Reference<css::lang::XComponent> bridge;
+};
+
+void connectOver(const std::string& pipe, ConnectAttempt& attempt)
+{
+    const Reference<css::uno::XComponentContext> local = localContext();
+    Reference<css::connection::XConnection> connection =
+        css::connection::Connector::create(local)->connect(fromUtf8("pipe,name=" + pipe));
+    {
+        std::lock_guard lock(attempt.mutex);
+        attempt.connection = connection;
+    }
+    Reference<css::bridge::XBridge> bridge =
+        css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, nullptr);
+    Reference<css::uno::XComponentContext> remote(
+        bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
+    Reference<css::lang::XComponent> disposable(bridge, css::uno::UNO_QUERY);
+    // An office that is still starting may answer before its service
+    // manager is ready.
+    if (!remote->getServiceManager().is()) {
+        if (disposable.is())
+            disposable->dispose();
+        return;
+    }
+    std::lock_guard lock(attempt.mutex);
+    attempt.remote = remote;
+    attempt.bridge = disposable;
+}
+
+} // namespace
+
+Reference<css::uno::XComponentContext> OfficeConnection::connectWatched()
+{
+    auto attempt = std::make_shared<ConnectAttempt>();
+    WatchedCall call;
+    call.run = [attempt, pipe = m_settings.pipe] {
+        try {
+            connectOver(pipe, *attempt);
+        } catch (const css::connection::NoConnectException&) {
+        } catch (const css::uno::RuntimeException&) {
+            // The office went away while the bridge came up.
+        }
+    };
+    call.limit = m_settings.callTimeout;
+    // An office that accepts but never answers: closing the pipe ends the wait.
+    call.onTimeout = [attempt] {
+        std::lock_guard lock(attempt->mutex);
+        try {
+            if (attempt->connection.is())
+                attempt->connection->close();
+        } catch (...) {
+        }
+    };
+    call.mayBeLeftBehind = true;
+    if (!runWatched(call)) {
+        abandon();
+        throw Failure(err::OfficeUnavailable,
+                      "The office did not answer within " + seconds(m_settings.callTimeout));
+    }
+    std::lock_guard lock(attempt->mutex);
+    if (attempt->remote.is())
+        m_bridge = attempt->bridge;
+    return attempt->remote;
+}
+
 Reference<css::uno::XComponentContext> OfficeConnection::tryConnect()
 {
+    return connectWatched();
+}
+
+bool OfficeConnection::answers() noexcept
+{
+    if (!m_remote.is() || m_unavailable)
+        return false;
     try {
-        Reference<css::bridge::XUnoUrlResolver> resolver =
-            css::bridge::UnoUrlResolver::create(localContext());
-        Reference<css::uno::XComponentContext> remote(resolver->resolve(fromUtf8(unoUrl())),
-                                                      UNO_QUERY_THROW);
-        // An office that is still starting may answer before its service
-        // manager is ready.
-        if (!remote->getServiceManager().is())
-            return {};
-        return remote;
-    } catch (const css::connection::NoConnectException&) {
-        return {};
-    } catch (const css::uno::RuntimeException&) {
-        // The office went away while the bridge came up.
-        return {};
+        bool alive = false;
+        WatchedCall call;
+        call.run = [&alive, remote = m_remote] { alive = remote->getServiceManager().is(); };
+        call.limit = m_settings.callTimeout;
+        call.onTimeout = [this] { abandon(); };
+        return runWatched(call) && alive;
+    } catch (...) {
+        // The bridge is gone: the office died or was closed.
+        return false;
     }
 }
 
-Reference<css::uno::XComponentContext> OfficeConnection::context()
+Reference<css::uno::XComponentContext> OfficeConnection::context(bool mayStartAfterLoss)
 {
     reapChildren();
     if (m_remote.is()) {
-        try {
-            if (m_remote->getServiceManager().is())
-                return m_remote;
-        } catch (const css::uno::RuntimeException&) {
-            // The bridge is gone: the office died or was closed.
-        }
-        m_remote.clear();
-    }
-    try {
-        m_remote = tryConnect();
-        if (m_remote.is())
+        if (answers())
             return m_remote;
-        startOffice();
+        m_remote.clear();
+        m_bridge.clear();
+        if (!m_unavailable)
+            m_unavailable = Failure(err::AutomationError, "The office stopped answering");
+    }
+    if (m_unavailable && !mayStartAfterLoss)
+        throw *m_unavailable;
+    try {
+        m_remote = connectOrStart();
+        m_unavailable.reset();
+        return m_remote;
+    } catch (const Failure& failure) {
+        m_unavailable = failure;
+        throw;
+    }
+}
+
+Reference<css::uno::XComponentContext> OfficeConnection::connectOrStart()
+{
+    try {
+        Reference<css::uno::XComponentContext> remote = connectWatched();
+        if (remote.is())
+            return remote;
+        // One start at a time: an office still coming up is waited for.
+        if (m_children.empty())
+            startOffice();
         const auto deadline = std::chrono::steady_clock::now() + m_settings.startTimeout;
-        pid_t child = m_children.empty() ? -1 : m_children.back();
         for (;;) {
-            std::this_thread::sleep_for(m_settings.retryInterval);
-            m_remote = tryConnect();
-            if (m_remote.is())
-                return m_remote;
-            if (child > 0) {
+            waitKeepingWindowPainted(m_settings.retryInterval);
+            remote = connectWatched();
+            if (remote.is())
+                return remote;
+            if (!m_children.empty()) {
+                const pid_t child = m_children.back();
                 int status = 0;
-                const pid_t done = waitpid(child, &status, WNOHANG);
-                if (done == child) {
+                if (waitpid(child, &status, WNOHANG) == child) {
                     m_children.pop_back();
-                    child = -1;
                     // A second start hands its arguments to a running office
                     // and ends with 0; anything else is a failed start.
                     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -207,15 +357,82 @@ Reference<css::uno::XComponentContext> OfficeConnection::context()
                                                              : 128 + WTERMSIG(status)));
                 }
             }
-            if (std::chrono::steady_clock::now() >= deadline)
-                throw Failure(
-                    err::CannotCreateObject,
-                    "The office did not answer on its pipe \"" + m_settings.pipe + "\" within " +
-                        std::to_string(m_settings.startTimeout.count() / 1000) + " seconds");
+            if (std::chrono::steady_clock::now() >= deadline) {
+                // Nothing is left behind to pile up with the next attempt.
+                killStartedOffices();
+                throw Failure(err::OfficeUnavailable,
+                              "The office was started but did not answer within " +
+                                  seconds(m_settings.startTimeout));
+            }
         }
     } catch (const css::uno::Exception& e) {
         throw Failure(err::CannotCreateObject,
-                      "Cannot connect to the office: " + toUtf8(e.Message));
+                      "Cannot connect to the office: " + officeMessage(e.Message));
+    }
+}
+
+void OfficeConnection::runCall(const std::function<void()>& operation, const char* closedMessage)
+{
+    WatchedCall call;
+    call.run = operation;
+    call.limit = m_settings.callTimeout;
+    call.onTimeout = [this] { abandon(); };
+    bool returned = false;
+    try {
+        returned = runWatched(call);
+    } catch (const Failure&) {
+        throw;
+    } catch (const css::lang::DisposedException&) {
+        // A closed document and a dead office both show as a disposed object.
+        if (answers())
+            throw Failure(err::AutomationError, closedMessage);
+        throw stoppedAnswering();
+    } catch (const css::uno::RuntimeException&) {
+        if (!answers())
+            throw stoppedAnswering();
+        rethrowUnoException();
+    } catch (const css::uno::Exception&) {
+        rethrowUnoException();
+    }
+    if (!returned)
+        throw Failure(err::AutomationError,
+                      "The office did not answer within " + seconds(m_settings.callTimeout));
+}
+
+Failure OfficeConnection::stoppedAnswering()
+{
+    if (!m_unavailable)
+        m_unavailable = Failure(err::AutomationError, "The office stopped answering");
+    return *m_unavailable;
+}
+
+void OfficeConnection::abandon() noexcept
+{
+    if (!m_unavailable)
+        m_unavailable = Failure(err::AutomationError, "The office stopped answering");
+    try {
+        if (m_bridge.is())
+            m_bridge->dispose();
+    } catch (...) {
+        // Already gone.
+    }
+    m_bridge.clear();
+    killStartedOffices();
+}
+
+void OfficeConnection::killStartedOffices() noexcept
+{
+    const std::vector<pid_t> groups = m_children;
+    for (pid_t group : groups)
+        ::kill(-group, SIGKILL);
+    // Collected, so that none stays behind as a zombie; the office's own
+    // processes (children of its starter) are waited for until they are gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        reapChildren();
+        if (m_children.empty() && std::none_of(groups.begin(), groups.end(), groupHasLiveProcess))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
@@ -243,6 +460,9 @@ void OfficeConnection::startOffice()
     const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (rc == ENOENT || rc == EACCES)
+        throw Failure(err::CannotCreateObject,
+                      "The office is not installed: " + m_settings.program + " was not found");
     if (rc != 0)
         throw Failure(err::CannotCreateObject, "Cannot start the office program " +
                                                    m_settings.program + ": " + std::strerror(rc));

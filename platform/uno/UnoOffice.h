@@ -6,6 +6,7 @@
 #include "platform/Office.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,11 +19,20 @@ struct OfficeSettings {
     std::string program = "soffice";
     // Without a display the office is started headless.
     bool headless = false;
-    std::chrono::milliseconds startTimeout{30000};
+    // How long the office may take to come up; a first start with a new
+    // profile takes long on a slow machine.
+    std::chrono::milliseconds startTimeout{120000};
     std::chrono::milliseconds retryInterval{500};
+    // How long one office call may take; DOCUVANE_OFFICE_TIMEOUT (seconds)
+    // overrides it.
+    std::chrono::milliseconds callTimeout{120000};
 
     static OfficeSettings fromEnvironment();
 };
+
+// While an office call waits, the calling thread runs this now and then to
+// keep the window painted (input stays blocked). The program sets it.
+void setOfficeWaitPump(std::function<void()> pumpEvents);
 
 // One connection to the office, shared by the Writer side and the Word
 // substitute so both reach the same office (and so the same clipboard).

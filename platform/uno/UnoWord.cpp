@@ -222,8 +222,9 @@ namespace {
 
 class WordInstance : public WordApplication, public std::enable_shared_from_this<WordInstance> {
 public:
-    explicit WordInstance(std::shared_ptr<OfficeServices> services)
-        : m_services(std::move(services))
+    WordInstance(std::shared_ptr<OfficeConnection> connection,
+                 std::shared_ptr<UnoWordAutomation::Registry> registry)
+        : m_connection(std::move(connection)), m_registry(std::move(registry))
     {
     }
 
@@ -238,17 +239,39 @@ public:
     }
 
     bool hasQuit() const { return m_quit; }
-    OfficeServices& services() const { return *m_services; }
+    OfficeConnection& connection() const { return *m_connection; }
+
+    // The services of the office in reach. An office lost during a run is
+    // not started again from here: the rest of the run fails at once.
+    OfficeServices& services()
+    {
+        Reference<css::uno::XComponentContext> context = m_connection->context(false);
+        auto& shared = m_registry->services;
+        if (!shared || shared->context().get() != context.get())
+            shared = std::make_shared<OfficeServices>(context);
+        m_services = shared;
+        return *m_services;
+    }
 
 private:
     void closeDocuments() noexcept
     {
         std::vector<Reference<css::lang::XComponent>> documents;
         documents.swap(m_documents);
-        for (const auto& document : documents)
-            closeQuietly(document);
+        if (documents.empty())
+            return;
+        try {
+            m_connection->call([&] {
+                for (const auto& document : documents)
+                    closeQuietly(document);
+            });
+        } catch (...) {
+            // The office is gone, and the documents with it.
+        }
     }
 
+    std::shared_ptr<OfficeConnection> m_connection;
+    std::shared_ptr<UnoWordAutomation::Registry> m_registry;
     std::shared_ptr<OfficeServices> m_services;
     std::vector<Reference<css::lang::XComponent>> m_documents;
     bool m_quit = false;
@@ -266,22 +289,23 @@ public:
     // transferable to the office's clipboard.
     void Copy() override
     {
-        unoCall([&] {
+        OfficeServices& services = m_instance->services();
+        const std::string tag = services.nextDocumentTag();
+        m_instance->connection().call([&] {
             Reference<css::frame::XController> controller = m_model->getCurrentController();
             if (!controller.is())
                 throw Failure(err::AutomationError, "The document is no longer open");
-            const HiddenCopyReport report =
-                prepareHiddenCopy(m_model, m_instance->services().nextDocumentTag());
+            const HiddenCopyReport report = prepareHiddenCopy(m_model, tag);
             Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
                 ->getViewCursor()
                 ->gotoStart(false);
-            m_instance->services().dispatch(controller->getFrame(), ".uno:SelectAll");
+            services.dispatch(controller->getFrame(), ".uno:SelectAll");
             Reference<css::datatransfer::XTransferableSupplier> supplier(controller,
                                                                          UNO_QUERY_THROW);
             Reference<css::datatransfer::XTransferable> transferable = supplier->getTransferable();
             if (!transferable.is())
                 throw Failure(err::AutomationError, "The document has nothing to copy");
-            const auto& clipboard = m_instance->services().clipboard();
+            const auto& clipboard = services.clipboard();
             clipboard->setContents(transferable, nullptr);
             if (!report.lost.empty()) {
                 std::string what;
@@ -319,6 +343,17 @@ private:
     std::string m_path;
 };
 
+std::string kindOfSpecialFile(const std::filesystem::file_status& status)
+{
+    switch (status.type()) {
+    case std::filesystem::file_type::fifo: return "a named pipe";
+    case std::filesystem::file_type::socket: return "a socket";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "a device";
+    default: return "not a regular file";
+    }
+}
+
 std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& path)
 {
     if (m_quit)
@@ -329,31 +364,45 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         throw Failure(err::FileNotFound, "File not found: " + path);
     if (std::filesystem::is_directory(status))
         throw Failure(75, "Path/File access error: " + path + " is a folder");
+    // Opening a named pipe or a device can block the office for ever.
+    if (!std::filesystem::is_regular_file(status))
+        throw Failure(err::AutomationError, "Not a document the office can read (" +
+                                                kindOfSpecialFile(status) + "): " + path);
     if (::access(path.c_str(), R_OK) != 0)
         throw Failure(err::PermissionDenied, "Permission denied: " + path);
+    if (std::filesystem::file_size(path, ec) == 0 && !ec)
+        throw Failure(err::AutomationError, "The file is empty: " + path);
+    // Pictures, programs and media are refused before the office tries them:
+    // it would call a picture damaged, or open it in another module.
+    if (const FileContentVerdict verdict = classifyFile(path);
+        verdict.kind == FileContentKind::Binary && verdict.reason != "binary data" &&
+        verdict.reason != "an archive")
+        throw Failure(err::AutomationError,
+                      "Not a document the office can read (" + verdict.reason + "): " + path);
 
+    OfficeServices& services = this->services();
     const rtl::OUString url = fileUrlOfPath(path);
     rtl::Reference<RefusingInteractionHandler> handler = new RefusingInteractionHandler;
-    return unoCall([&]() -> std::shared_ptr<WordDocument> {
+    const Reference<css::frame::XModel> model = m_connection->call([&] {
         const Sequence<css::beans::PropertyValue> arguments =
             inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get()));
-        const Reference<css::frame::XComponentLoader>& desktop = m_services->desktop();
+        const Reference<css::frame::XComponentLoader>& desktop = services.desktop();
         // A refused question says more than the office's own message.
-        const auto cannotRead = [&](std::string officeMessage) {
+        const auto cannotRead = [&] {
             std::string message = handler->refused();
             if (message.empty())
-                message = officeMessage.empty() ? "The office cannot read the file"
-                                                : std::move(officeMessage);
+                message = "Not a document the office can read";
             return Failure(err::AutomationError, message + ": " + path);
         };
         Reference<css::lang::XComponent> component;
-        std::string officeMessage;
         try {
             component = desktop->loadComponentFromURL(url, "_blank", 0, arguments);
         } catch (const css::lang::DisposedException&) {
             throw;
-        } catch (const css::uno::Exception& e) {
-            officeMessage = toUtf8(e.Message);
+        } catch (const css::uno::RuntimeException&) {
+            throw;
+        } catch (const css::uno::Exception&) {
+            // Told below, in words of its own.
         }
         // The office's detection gives up on text holding NUL bytes (old
         // files padded at the end); its text import still reads them.
@@ -371,24 +420,26 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
                 dropPadding(component, facts.paddingNuls);
         }
         if (!component.is())
-            throw cannotRead(officeMessage);
+            throw cannotRead();
+        // Recorded at once: whatever fails next, quitting still closes it.
+        m_documents.push_back(component);
+        const auto refuse = [&](const std::string& message) {
+            m_documents.pop_back();
+            closeQuietly(component);
+            return Failure(err::AutomationError, message + ": " + path);
+        };
         Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
         Reference<css::frame::XModel> model(component, UNO_QUERY);
-        if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is()) {
-            closeQuietly(component);
-            throw Failure(err::AutomationError, "The file is not a text document: " + path);
-        }
+        if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is())
+            throw refuse("Not a text document");
         if (readAsPlainText(model)) {
             if (const FileContentVerdict verdict = classifyFile(path);
-                verdict.kind == FileContentKind::Binary) {
-                closeQuietly(component);
-                throw Failure(err::AutomationError,
-                              "The file is not a document (" + verdict.reason + "): " + path);
-            }
+                verdict.kind == FileContentKind::Binary)
+                throw refuse("Not a document the office can read (" + verdict.reason + ")");
         }
-        m_documents.push_back(component);
-        return std::make_shared<WordDocumentOfModel>(shared_from_this(), model, path);
+        return model;
     });
+    return std::make_shared<WordDocumentOfModel>(shared_from_this(), model, path);
 }
 
 } // namespace
@@ -402,10 +453,8 @@ UnoWordAutomation::~UnoWordAutomation() = default;
 
 std::shared_ptr<WordApplication> UnoWordAutomation::createInstance()
 {
-    Reference<css::uno::XComponentContext> context = m_connection->context();
-    if (!m_registry->services || m_registry->services->context().get() != context.get())
-        m_registry->services = std::make_shared<OfficeServices>(context);
-    auto instance = std::make_shared<WordInstance>(m_registry->services);
+    // The office is reached when a document is opened: an instance alone needs none.
+    auto instance = std::make_shared<WordInstance>(m_connection, m_registry);
     std::erase_if(m_registry->instances, [](const auto& weak) { return weak.expired(); });
     m_registry->instances.push_back(instance);
     return instance;

@@ -29,54 +29,68 @@ public:
     Reference<css::frame::XFrame> frame;
 };
 
+// The merged document's objects; a call that finds it closed says so.
+constexpr const char* kMergedClosed = "The merged document was closed";
+
 class UnoController : public OfficeController {
 public:
-    explicit UnoController(Reference<css::frame::XController> controller)
-        : m_controller(std::move(controller))
+    UnoController(std::shared_ptr<OfficeConnection> connection,
+                  Reference<css::frame::XController> controller)
+        : m_connection(std::move(connection)), m_controller(std::move(controller))
     {
     }
 
     std::shared_ptr<OfficeFrame> getFrame() override
     {
-        return unoCall([&] {
-            Reference<css::frame::XFrame> frame = m_controller->getFrame();
-            if (!frame.is())
-                throw Failure(err::ObjectRequired, "The document has no frame");
-            return std::make_shared<UnoFrame>(frame);
-        });
+        return m_connection->call(
+            [&] {
+                Reference<css::frame::XFrame> frame = m_controller->getFrame();
+                if (!frame.is())
+                    throw Failure(err::ObjectRequired, "The document has no frame");
+                return std::make_shared<UnoFrame>(frame);
+            },
+            kMergedClosed);
     }
 
 private:
+    std::shared_ptr<OfficeConnection> m_connection;
     Reference<css::frame::XController> m_controller;
 };
 
 class UnoDocument : public OfficeDocument {
 public:
-    explicit UnoDocument(Reference<css::frame::XModel> model) : m_model(std::move(model)) {}
+    UnoDocument(std::shared_ptr<OfficeConnection> connection, Reference<css::frame::XModel> model)
+        : m_connection(std::move(connection)), m_model(std::move(model))
+    {
+    }
 
     std::shared_ptr<OfficeController> getCurrentController() override
     {
-        return unoCall([&] {
-            Reference<css::frame::XController> controller = m_model->getCurrentController();
-            if (!controller.is())
-                throw Failure(err::ObjectRequired, "The document has no controller");
-            return std::make_shared<UnoController>(controller);
-        });
+        return m_connection->call(
+            [&] {
+                Reference<css::frame::XController> controller = m_model->getCurrentController();
+                if (!controller.is())
+                    throw Failure(err::ObjectRequired, kMergedClosed);
+                return std::make_shared<UnoController>(m_connection, controller);
+            },
+            kMergedClosed);
     }
 
     void finishPastedDocument() override
     {
-        unoCall([&] { restorePastedChanges(m_model); });
+        m_connection->call([&] { restorePastedChanges(m_model); }, kMergedClosed);
     }
 
 private:
+    std::shared_ptr<OfficeConnection> m_connection;
     Reference<css::frame::XModel> m_model;
 };
 
 class UnoDesktop : public OfficeDesktop {
 public:
-    explicit UnoDesktop(Reference<css::frame::XComponentLoader> loader)
-        : m_loader(std::move(loader))
+    UnoDesktop(std::shared_ptr<OfficeConnection> connection,
+               Reference<css::frame::XComponentLoader> loader)
+        : m_connection(std::move(connection)), m_loader(std::move(loader))
     {
     }
 
@@ -84,25 +98,27 @@ public:
                                                          const std::string& target,
                                                          short searchFlags) override
     {
-        return unoCall([&] {
+        return m_connection->call([&] {
             Reference<css::lang::XComponent> component =
                 m_loader->loadComponentFromURL(fromUtf8(url), fromUtf8(target), searchFlags,
                                                Sequence<css::beans::PropertyValue>());
             if (!component.is())
                 throw Failure(err::AutomationError, "The office could not create " + url);
             return std::make_shared<UnoDocument>(
-                Reference<css::frame::XModel>(component, UNO_QUERY_THROW));
+                m_connection, Reference<css::frame::XModel>(component, UNO_QUERY_THROW));
         });
     }
 
 private:
+    std::shared_ptr<OfficeConnection> m_connection;
     Reference<css::frame::XComponentLoader> m_loader;
 };
 
 class UnoDispatcher : public OfficeDispatcher {
 public:
-    explicit UnoDispatcher(Reference<css::frame::XDispatchHelper> helper)
-        : m_helper(std::move(helper))
+    UnoDispatcher(std::shared_ptr<OfficeConnection> connection,
+                  Reference<css::frame::XDispatchHelper> helper)
+        : m_connection(std::move(connection)), m_helper(std::move(helper))
     {
     }
 
@@ -112,37 +128,46 @@ public:
         auto* unoFrame = dynamic_cast<UnoFrame*>(&frame);
         if (!unoFrame)
             throw Failure(err::ObjectRequired, "Object required");
-        unoCall([&] {
-            Reference<css::frame::XDispatchProvider> provider(unoFrame->frame, UNO_QUERY_THROW);
-            m_helper->executeDispatch(provider, fromUtf8(command), fromUtf8(target), searchFlags,
-                                      Sequence<css::beans::PropertyValue>());
-        });
+        m_connection->call(
+            [&] {
+                Reference<css::frame::XDispatchProvider> provider(unoFrame->frame, UNO_QUERY_THROW);
+                // A dispatch to a frame whose window was closed quietly does nothing.
+                if (!Reference<css::frame::XFrame>(provider, UNO_QUERY_THROW)->getController().is())
+                    throw Failure(err::AutomationError, kMergedClosed);
+                m_helper->executeDispatch(provider, fromUtf8(command), fromUtf8(target),
+                                          searchFlags, Sequence<css::beans::PropertyValue>());
+            },
+            kMergedClosed);
     }
 
 private:
+    std::shared_ptr<OfficeConnection> m_connection;
     Reference<css::frame::XDispatchHelper> m_helper;
 };
 
 class UnoServiceManager : public OfficeServiceManager {
 public:
-    explicit UnoServiceManager(Reference<css::uno::XComponentContext> context)
-        : m_context(std::move(context))
+    UnoServiceManager(std::shared_ptr<OfficeConnection> connection,
+                      Reference<css::uno::XComponentContext> context)
+        : m_connection(std::move(connection)), m_context(std::move(context))
     {
     }
 
     std::shared_ptr<OfficeDesktop> createDesktop() override
     {
-        return unoCall([&] {
-            return std::make_shared<UnoDesktop>(Reference<css::frame::XComponentLoader>(
-                create("com.sun.star.frame.Desktop"), UNO_QUERY_THROW));
+        return m_connection->call([&] {
+            return std::make_shared<UnoDesktop>(
+                m_connection, Reference<css::frame::XComponentLoader>(
+                                  create("com.sun.star.frame.Desktop"), UNO_QUERY_THROW));
         });
     }
 
     std::shared_ptr<OfficeDispatcher> createDispatchHelper() override
     {
-        return unoCall([&] {
-            return std::make_shared<UnoDispatcher>(Reference<css::frame::XDispatchHelper>(
-                create("com.sun.star.frame.DispatchHelper"), UNO_QUERY_THROW));
+        return m_connection->call([&] {
+            return std::make_shared<UnoDispatcher>(
+                m_connection, Reference<css::frame::XDispatchHelper>(
+                                  create("com.sun.star.frame.DispatchHelper"), UNO_QUERY_THROW));
         });
     }
 
@@ -158,6 +183,7 @@ private:
         return instance;
     }
 
+    std::shared_ptr<OfficeConnection> m_connection;
     Reference<css::uno::XComponentContext> m_context;
 };
 
@@ -170,7 +196,9 @@ UnoOffice::UnoOffice(std::shared_ptr<OfficeConnection> connection)
 
 std::shared_ptr<OfficeServiceManager> UnoOffice::createServiceManager()
 {
-    return std::make_shared<UnoServiceManager>(m_connection->context());
+    // The beginning of a run (or the start-up check): the one place that
+    // starts a new office after the last one was lost.
+    return std::make_shared<UnoServiceManager>(m_connection, m_connection->context());
 }
 
 } // namespace dv::uno

@@ -189,6 +189,8 @@ void FakeWindow::setMousePointer(int value)
     hit("setMousePointer");
     pointer = value;
     pointerHistory.push_back(value);
+    if (onPointer)
+        onPointer();
 }
 
 bool FakeWindow::setMouseIcon(const std::string& path)

@@ -108,6 +108,8 @@ public:
     std::pair<int, int> cursor{0, 0};
     int pointer = 0;
     std::vector<int> pointerHistory;
+    // Runs on every pointer change: a hook into the middle of a procedure.
+    std::function<void()> onPointer;
     std::string caption;
     bool iconSet = false;
     std::string mouseIcon;

@@ -58,6 +58,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, OfficeCheckMissingTest,
                          ::testing::Values(AnswerCase{mb::Yes, true}, AnswerCase{mb::No, false}),
                          [](const auto& info) { return info.param.opensPage ? "Yes" : "No"; });
 
+TEST(OfficeCheckTest, AnOfficeThatDidNotComeUpInTimeIsToldApartFromAMissingOne)
+{
+    fake::FakeEnv fakes;
+    fake::FakeOfficeSuite suite;
+    suite.failOn("createServiceManager", 0, err::OfficeUnavailable,
+                 "The office was started but did not answer within 120 seconds");
+    fakes.office = &suite;
+    Env env = fakes.env();
+    EXPECT_THROW(CheckOfficeSuite(env), ProgramEnded);
+    ASSERT_EQ(fakes.dialogs.boxes.size(), 1u);
+    EXPECT_THAT(fakes.dialogs.boxes[0].text,
+                ::testing::StartsWith("The office was started but did not answer within 120 "
+                                      "seconds.\r\n"));
+    EXPECT_EQ(fakes.dialogs.boxes[0].style, mb::Exclamation);
+    EXPECT_TRUE(fakes.shell.opened.empty());
+    EXPECT_EQ(fakes.app.ended, 1);
+}
+
 TEST(OfficeCheckTest, FailingBoxAndShellStillEndTheProgram)
 {
     fake::FakeEnv fakes;

@@ -1,0 +1,187 @@
+#include "platform/uno/OfficeWatchdog.h"
+
+#include "platform/uno/UnoOffice.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace dv::uno {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the waiting thread lets the window paint.
+constexpr std::chrono::milliseconds kPumpInterval{25};
+// How long a call that was ended may take to come back.
+constexpr std::chrono::seconds kGrace{10};
+
+thread_local bool t_onWorker = false;
+
+std::function<void()>& pumpHook()
+{
+    static std::function<void()> pump;
+    return pump;
+}
+
+void pump()
+{
+    if (pumpHook())
+        pumpHook()();
+}
+
+struct Task {
+    std::function<void()> run;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::exception_ptr error;
+};
+
+// One thread that makes the office calls, one after the other. A worker
+// stuck in a call that was left behind is detached, and a new one serves.
+class Worker {
+public:
+    Worker() : m_thread([this] { serve(); }) {}
+
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void post(std::shared_ptr<Task> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+    // The thread is stuck in a call nobody waits for any more.
+    void abandon()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.detach();
+    }
+
+private:
+    void serve()
+    {
+        t_onWorker = true;
+        for (;;) {
+            std::shared_ptr<Task> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                task = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            std::exception_ptr error;
+            try {
+                task->run();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(task->mutex);
+                task->error = error;
+                task->finished = true;
+            }
+            task->done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<Task>> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+std::unique_ptr<Worker>& worker()
+{
+    // Never destroyed: the office bridge's threads do not survive static
+    // destruction, and the worker may be inside a call at exit.
+    static auto* instance = new std::unique_ptr<Worker>(std::make_unique<Worker>());
+    return *instance;
+}
+
+} // namespace
+
+void setOfficeWaitPump(std::function<void()> pumpEvents)
+{
+    pumpHook() = std::move(pumpEvents);
+}
+
+bool runWatched(const WatchedCall& call)
+{
+    if (t_onWorker) {
+        call.run();
+        return true;
+    }
+    auto task = std::make_shared<Task>();
+    task->run = call.run;
+    worker()->post(task);
+
+    const auto waitDone = [&](Clock::duration slice) {
+        std::unique_lock lock(task->mutex);
+        return task->done.wait_for(lock, slice, [&] { return task->finished; });
+    };
+    // Most calls return at once: no pumping for them.
+    bool finished = waitDone(kPumpInterval);
+    const auto deadline = Clock::now() + call.limit;
+    bool timedOut = false;
+    Clock::time_point graceEnd;
+    while (!finished) {
+        pump();
+        const auto now = Clock::now();
+        if (!timedOut && now >= deadline) {
+            timedOut = true;
+            graceEnd = now + kGrace;
+            if (call.onTimeout)
+                call.onTimeout();
+        } else if (timedOut && call.mayBeLeftBehind && now >= graceEnd) {
+            worker()->abandon();
+            worker().release();
+            worker() = std::make_unique<Worker>();
+            return false;
+        }
+        finished = waitDone(kPumpInterval);
+    }
+    if (!timedOut) {
+        std::lock_guard lock(task->mutex);
+        if (task->error)
+            std::rethrow_exception(task->error);
+    }
+    return !timedOut;
+}
+
+void waitKeepingWindowPainted(std::chrono::milliseconds duration)
+{
+    const auto end = Clock::now() + duration;
+    for (;;) {
+        pump();
+        const auto now = Clock::now();
+        if (now >= end)
+            return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kPumpInterval));
+    }
+}
+
+} // namespace dv::uno
