@@ -3,6 +3,7 @@
 #include "app/QtProgram.h"
 #include "platform/posix/Signals.h"
 #include "platform/qt/QtConvert.h"
+#include "platform/qt/QtServices.h"
 #include "platform/uno/UnoOffice.h"
 
 #include <QApplication>
@@ -16,8 +17,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Docuvane"));
     // A waiting office call keeps the window painted; input waits for it.
-    dv::uno::setOfficeWaitPump(
-        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    dv::uno::setOfficeWaitPump(dv::processEventsExceptInput);
 
     auto connection = dv::uno::makeOfficeConnection();
     dv::uno::UnoOffice office(connection);

@@ -385,6 +385,11 @@ void QtMessageLoop::doEvents()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void processEventsExceptInput()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void QtMessageLoop::idle()
 {
     QThread::msleep(5);

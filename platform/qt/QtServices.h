@@ -98,6 +98,10 @@ public:
     void idle() override;
 };
 
+// Runs what is pending except the user's input: the window repaints (and a
+// close request ends the program) while a long call blocks its handler.
+void processEventsExceptInput();
+
 class QtApplication : public Application {
 public:
     std::string path() const override;

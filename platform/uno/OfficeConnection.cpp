@@ -13,7 +13,6 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
-#include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 
 #include <algorithm>
@@ -110,11 +109,24 @@ rtl::OUString fileUrlOfPath(const std::string& path)
 {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    const std::string native = ec ? path : absolute.lexically_normal().string();
-    rtl::OUString url;
-    if (osl::FileBase::getFileURLFromSystemPath(fromUtf8(native), url) != osl::FileBase::E_None)
+    if (ec)
         throw Failure(err::PathNotFound, "Path not found: " + path);
-    return url;
+    // Byte by byte: a name that is not UTF-8 still names its own file.
+    static const char* digits = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : absolute.lexically_normal().string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
+                           c == '~';
+        if (plain)
+            url += static_cast<char>(c);
+        else {
+            url += '%';
+            url += digits[c >> 4];
+            url += digits[c & 15];
+        }
+    }
+    return rtl::OUString::createFromAscii(url.c_str());
 }
 
 Reference<css::uno::XComponentContext> localContext()

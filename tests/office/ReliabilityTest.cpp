@@ -332,6 +332,22 @@ TEST_F(ReliabilityTest, TheUsersUnsavedDocumentIsLeftAsItWasAndOneDocumentIsAdde
               "The user's unsaved words.");
 }
 
+TEST_F(ReliabilityTest, NamesThatAreNotUtf8AndOddCharactersReachTheOfficeByteForByte)
+{
+    const TestDocuments& docs = testDocuments();
+    const std::string dir = makeTempDir("odd names");
+    std::vector<std::string> paths;
+    for (const char* name :
+         {"not utf8 \xff\xfe.doc", "hash # percent %41 quote ' .doc", "Ελληνικά και 中文.doc"}) {
+        paths.push_back(dir + "/" + name);
+        std::filesystem::copy_file(docs.word97.path, paths.back());
+    }
+    RealRun run(paths);
+    run.click();
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+    EXPECT_EQ(countOf(mergedText(), docs.word97.first), paths.size());
+}
+
 // Inodes of the sockets listening on TCP, over IPv4 and IPv6.
 std::set<std::string> listeningTcpInodes()
 {
