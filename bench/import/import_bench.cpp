@@ -6,6 +6,7 @@
 
 #include "import/ImportRun.h"
 #include "platform/uno/OfficeConnection.h"
+#include "platform/uno/PasteFidelity.h"
 #include "platform/uno/UnoOffice.h"
 #include "tests/fakes/Fakes.h"
 
@@ -241,6 +242,7 @@ void profile(dv::uno::OfficeConnection& office, const std::string& name,
         totals[phase] += std::chrono::duration<double>(now - since).count() * 1000.0;
         since = now;
     };
+    int tag = 0;
     for (const auto& path : paths) {
         auto at = Clock::now();
         auto services = context->getServiceManager();
@@ -255,18 +257,12 @@ void profile(dv::uno::OfficeConnection& office, const std::string& name,
         model->getArgs();
         lap("load hidden", at);
         auto controller = model->getCurrentController();
-        auto text = Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
-        auto elements = Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)
-                            ->createEnumeration();
-        if (elements->hasMoreElements())
-            elements->nextElement();
+        dv::uno::prepareHiddenCopy(model, "profile" + std::to_string(++tag));
+        lap("shape the hidden copy (fidelity)", at);
         Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
             ->getViewCursor()
             ->gotoStart(false);
-        lap("fix-up: cursor to start", at);
-        text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
-                                     false);
-        lap("fix-up: closing mark", at);
+        lap("cursor to start", at);
         css::frame::DispatchHelper::create(context)->executeDispatch(
             Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
             ".uno:SelectAll", "", 0, {});
@@ -286,6 +282,8 @@ void profile(dv::uno::OfficeConnection& office, const std::string& name,
         css::frame::DispatchHelper::create(context)->executeDispatch(targetFrame, ".uno:Paste", "",
                                                                      0, {});
         lap("paste dispatch", at);
+        dv::uno::restorePastedChanges(target);
+        lap("finish the paste (fidelity)", at);
     }
     std::printf("profile of %s, ms per document:", name.c_str());
     double sum = 0;

@@ -3,6 +3,7 @@
 #include <com/sun/star/beans/UnknownPropertyException.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -11,6 +12,8 @@
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XRedlinesSupplier.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/XStyle.hpp>
@@ -210,19 +213,6 @@ numberingStyles(const Reference<css::frame::XModel>& model)
         supplier->getStyleFamilies()->getByName("NumberingStyles"), UNO_QUERY_THROW);
 }
 
-// Pasted paragraphs take the merged document's list style of the same name,
-// and join its list: names of their own keep each document's lists apart.
-void renameListStyles(const Reference<css::frame::XModel>& model, const std::string& tag)
-{
-    const auto styles = numberingStyles(model);
-    const Sequence<rtl::OUString> names = styles->getElementNames();
-    for (const auto& name : names) {
-        Reference<css::style::XStyle> style(styles->getByName(name), UNO_QUERY);
-        if (style.is() && style->isUserDefined())
-            style->setName(name + " (" + fromUtf8(tag) + ")");
-    }
-}
-
 // Marks each tracked change with a bookmark over its text, and turns pending
 // deletions into insertions so that their text survives the copy.
 void markTrackedChanges(const Reference<css::frame::XModel>& model, const std::string& tag,
@@ -293,27 +283,38 @@ public:
         Reference<css::uno::XInterface> first;
         Reference<css::uno::XInterface> last;
         Reference<css::container::XEnumeration> elements = text->createEnumeration();
-        while (elements->hasMoreElements()) {
-            Reference<css::uno::XInterface> element(elements->nextElement(), UNO_QUERY);
-            if (!element.is())
-                continue;
-            if (!first.is())
-                first = element;
-            last = element;
-            Reference<css::text::XTextTable> table(element, UNO_QUERY);
-            if (table.is()) {
-                const Sequence<rtl::OUString> cells = table->getCellNames();
-                for (const auto& cell : cells) {
-                    Reference<css::container::XEnumerationAccess> cellText(
-                        table->getCellByName(cell), UNO_QUERY);
-                    if (cellText.is())
-                        pin(cellText);
-                }
+        // Each call is a round trip: the end of the text is found by the
+        // exception rather than by asking before every element, and tables
+        // (no XMultiPropertySet) are asked for only when the element is no
+        // paragraph.
+        for (;;) {
+            Any any;
+            try {
+                any = elements->nextElement();
+            } catch (const css::container::NoSuchElementException&) {
+                break;
+            }
+            Reference<css::beans::XMultiPropertySet> paragraph(any, UNO_QUERY);
+            if (paragraph.is()) {
+                if (!first.is())
+                    first = paragraph;
+                last = paragraph;
+                pinParagraph(paragraph);
                 continue;
             }
-            Reference<css::beans::XMultiPropertySet> paragraph(element, UNO_QUERY);
-            if (paragraph.is())
-                pinParagraph(paragraph);
+            Reference<css::text::XTextTable> table(any, UNO_QUERY);
+            if (!table.is())
+                continue;
+            if (!first.is())
+                first = table;
+            last = table;
+            const Sequence<rtl::OUString> cells = table->getCellNames();
+            for (const auto& cell : cells) {
+                Reference<css::container::XEnumerationAccess> cellText(table->getCellByName(cell),
+                                                                       UNO_QUERY);
+                if (cellText.is())
+                    pin(cellText);
+            }
         }
         return {first, last};
     }
@@ -346,6 +347,8 @@ private:
         // source shows no number.
         if (!listStyle.isEmpty() && listStyle == outlineRuleName())
             listStyle = label.isEmpty() ? rtl::OUString() : outlineCopy();
+        else
+            listStyle = listStyleOfItsOwn(listStyle);
         values["NumberingStyleName"] <<= listStyle;
         // After a paste the paragraphs of one list style form one list:
         // each of the source's lists restarts where it began.
@@ -358,6 +361,30 @@ private:
         for (sal_Int32 i = 0; i < writeNames.getLength(); ++i)
             written.getArray()[i] = values[writeNames[i]];
         paragraph->setPropertyValues(writeNames, written);
+    }
+
+    // Pasted paragraphs take the merged document's list style of the same
+    // name, and join its list: a name of its own keeps each document's lists
+    // apart. Renamed when first met, so only the styles in use cost a call;
+    // the office renames the style's paragraphs with it. Built-in styles
+    // keep their names (restarts keep their lists apart).
+    rtl::OUString listStyleOfItsOwn(const rtl::OUString& name)
+    {
+        if (name.isEmpty())
+            return name;
+        if (const auto known = m_listNames.find(name); known != m_listNames.end())
+            return known->second;
+        if (!m_numberingStyles.is())
+            m_numberingStyles = numberingStyles(m_model);
+        rtl::OUString own = name;
+        Reference<css::style::XStyle> style(m_numberingStyles->getByName(name), UNO_QUERY);
+        if (style.is() && style->isUserDefined()) {
+            own = name + " (" + fromUtf8(m_tag) + ")";
+            style->setName(own);
+        }
+        m_listNames[name] = own;
+        m_listNames[own] = own;
+        return own;
     }
 
     const rtl::OUString& outlineRuleName()
@@ -395,6 +422,8 @@ private:
     Reference<css::frame::XModel> m_model;
     std::string m_tag;
     std::set<rtl::OUString> m_lists;
+    std::map<rtl::OUString, rtl::OUString> m_listNames;
+    Reference<css::container::XNameContainer> m_numberingStyles;
     std::set<rtl::OUString> m_pageStyles;
     bool m_outlineKnown = false;
     rtl::OUString m_outlineName;
@@ -544,10 +573,23 @@ HiddenCopyReport prepareHiddenCopy(const Reference<css::frame::XModel>& model,
                                    const std::string& documentTag)
 {
     HiddenCopyReport report;
+    // No view update and no undo step for each of the many edits that follow.
+    Reference<css::frame::XModel>(model)->lockControllers();
+    struct Unlock {
+        const Reference<css::frame::XModel>& model;
+        ~Unlock()
+        {
+            try {
+                model->unlockControllers();
+            } catch (...) {
+            }
+        }
+    } unlock{model};
+    if (Reference<css::document::XUndoManagerSupplier> undo(model, UNO_QUERY); undo.is())
+        undo->getUndoManager()->lock();
     // Nothing done to the copy may itself become a tracked change.
     Reference<css::beans::XPropertySet>(model, UNO_QUERY_THROW)
         ->setPropertyValue("RecordChanges", Any(false));
-    renameListStyles(model, documentTag);
     markTrackedChanges(model, documentTag, report);
     ParagraphPinner pinner(model, documentTag);
     const auto [first, last] = pinner.pin(Reference<css::container::XEnumerationAccess>(
