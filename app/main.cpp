@@ -1,5 +1,6 @@
 // Docuvane: merges many Word documents into one Writer document.
 
+#include "app/CommandLineProgram.h"
 #include "app/QtProgram.h"
 #include "platform/posix/Signals.h"
 #include "platform/qt/QtConvert.h"
@@ -14,6 +15,12 @@
 int main(int argc, char** argv)
 {
     dv::posix::ignoreBrokenPipeSignals();
+    // "merge", "--help" and "--version" run without a window.
+    if (argc > 1) {
+        const auto line = dv::batch::parseCommandLine({argv, argv + argc});
+        if (line.action != dv::batch::CommandLine::Action::Window)
+            return dv::runCommandLine(argc, argv, line);
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Docuvane"));
     // A waiting office call keeps the window painted; input waits for it.

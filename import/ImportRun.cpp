@@ -21,6 +21,18 @@ T& need(const std::shared_ptr<T>& object)
     return *object;
 }
 
+// The observer only listens: nothing it does may change the run.
+template <class F>
+void tellObserver(RunObserver* observer, F&& f) noexcept
+{
+    if (!observer)
+        return;
+    try {
+        f(*observer);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 void ImportRun::PushButton2_Click()
@@ -55,6 +67,7 @@ void ImportRun::PushButton2_Click()
         proc.step(118, [&] { controller = need(document).getCurrentController(); });
         proc.step(120, [&] { frame = need(need(document).getCurrentController()).getFrame(); });
 
+        tellObserver(m_observer, [](RunObserver& o) { o.runStarted(); });
         int n = 0;
         int i = 1;
         proc.step(122, [&] {
@@ -63,6 +76,8 @@ void ImportRun::PushButton2_Click()
         });
         std::string path;
         while (i <= n) {
+            const int failuresBefore = proc.failures();
+            bool pasted = false;
             proc.step(124, [&] { path = env.list.text(i); });
             proc.step(126, [&] {
                 const int count = env.list.count();
@@ -86,13 +101,21 @@ void ImportRun::PushButton2_Click()
             // document, or whatever the user copied last: nothing to paste.
             // An incomplete copy was reported and its content is pasted.
             if (copied || incomplete) {
-                const bool pasted = proc.step(136, [&] {
+                pasted = proc.step(136, [&] {
                     need(dispatcher).executeDispatch(need(frame), ".uno:Paste", "", 0);
                 });
                 if (pasted)
                     proc.step(137, [&] { need(document).finishPastedDocument(); });
             }
             proc.step(138, [&] { PauseSeconds(env.clock, env.loop, 2); });
+            tellObserver(m_observer, [&](RunObserver& o) {
+                MergePass pass{path, pasted, 0, {}};
+                if (proc.failures() > failuresBefore) {
+                    pass.failedStep = proc.lastFailure().step;
+                    pass.failure = proc.lastFailure().description;
+                }
+                o.passEnded(pass);
+            });
             // 140
             ++i;
         }

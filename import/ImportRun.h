@@ -3,6 +3,7 @@
 // The import run: every listed document merged into one new Writer document.
 
 #include "platform/Env.h"
+#include "platform/RunObserver.h"
 
 #include <string_view>
 
@@ -20,11 +21,15 @@ public:
 
     void PushButton2_Click();
 
+    // Told of every pass, for a report after the run; optional.
+    void setRunObserver(RunObserver* observer) { m_observer = observer; }
+
     // True while a run is under way; a click meanwhile does nothing.
     bool ImportInProgress = false;
 
 private:
     Env m_env;
+    RunObserver* m_observer = nullptr;
 };
 
 } // namespace dv

@@ -30,6 +30,15 @@ public:
     // Finishes what the last paste brought in: what the clipboard cannot
     // carry as it is (tracked changes) travels as marks and is made again here.
     virtual void finishPastedDocument() = 0;
+    // Stores a copy of the document in the file at `path` through the
+    // office's export filter of that name ("writer8", "MS Word 2007 XML",
+    // "writer_pdf_Export"). An existing file is replaced only when
+    // `overwrite` is set; otherwise storing fails.
+    virtual void storeToFile(const std::string& path, const std::string& filterName,
+                             bool overwrite) = 0;
+    // Closes the document in the office; the window's run leaves it open,
+    // a run without a window closes it once it is stored.
+    virtual void close() = 0;
 };
 
 class OfficeDesktop {

@@ -49,6 +49,7 @@ void Procedure::fail(int number, std::exception_ptr error)
         return;
     }
     ++m_failures;
+    m_lastFailure = FailedStep{number, failure.description()};
     try {
         ReportApplicationError(m_dialogs, m_text, number, failure.description());
     } catch (...) {

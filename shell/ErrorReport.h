@@ -104,6 +104,12 @@ public:
     // True once an interceptor took a failure over.
     bool ended() const { return m_ended; }
     int failures() const { return m_failures; }
+    // The step and description of the last failure reported; step 0 before any.
+    struct FailedStep {
+        int step = 0;
+        std::string description;
+    };
+    const FailedStep& lastFailure() const { return m_lastFailure; }
 
 private:
     void fail(int number, std::exception_ptr error);
@@ -113,6 +119,7 @@ private:
     Interceptor m_interceptor;
     bool m_ended = false;
     int m_failures = 0;
+    FailedStep m_lastFailure;
 };
 
 } // namespace dv

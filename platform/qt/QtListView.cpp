@@ -3,7 +3,10 @@
 #include "platform/Failure.h"
 #include "platform/qt/QtConvert.h"
 
+#include <QApplication>
 #include <QDropEvent>
+#include <QIcon>
+#include <QStyle>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -19,15 +22,6 @@ constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kPathRole = Qt::UserRole + 2;
 constexpr int kTwipsPerPixel = 15;
 
-// An item holds its path's bytes and shows them as UTF-8 text: a file name
-// need not be UTF-8, and the shown text of such a name (with a replacement
-// character for each stray byte) no longer names the file.
-void setPath(QTreeWidgetItem& item, const std::string& path)
-{
-    item.setText(0, toQ(path));
-    item.setData(0, kPathRole, QByteArray::fromStdString(path));
-}
-
 std::string pathOf(const QTreeWidgetItem& item)
 {
     return item.data(0, kPathRole).toByteArray().toStdString();
@@ -37,7 +31,61 @@ std::string pathOf(const QTreeWidgetItem& item)
 {
     throw Failure(35600, "Index out of bounds");
 }
+QIcon iconFor(DocumentProblem problem)
+{
+    const auto kind = problem == DocumentProblem::Missing ? QStyle::SP_MessageBoxWarning
+                                                          : QStyle::SP_MessageBoxCritical;
+    return QApplication::style()->standardIcon(kind);
+}
 } // namespace
+
+// An item holds its path's bytes and shows them as UTF-8 text: a file name
+// need not be UTF-8, and the shown text of such a name (with a replacement
+// character for each stray byte) no longer names the file.
+void QtListView::setPath(QTreeWidgetItem& item, const std::string& path) const
+{
+    item.setText(0, toQ(path));
+    item.setData(0, kPathRole, QByteArray::fromStdString(path));
+    const auto marked = m_marks.find(path);
+    if (marked == m_marks.end()) {
+        if (!item.icon(0).isNull()) {
+            item.setIcon(0, QIcon());
+            item.setToolTip(0, QString());
+        }
+        return;
+    }
+    item.setIcon(0, iconFor(marked->second.first));
+    item.setToolTip(0, toQ(marked->second.second));
+}
+
+void QtListView::setMark(const std::string& path, DocumentProblem problem,
+                         const std::string& note)
+{
+    if (problem == DocumentProblem::None)
+        m_marks.erase(path);
+    else
+        m_marks[path] = {problem, note};
+    const int n = topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        QTreeWidgetItem& item = *topLevelItem(i);
+        if (pathOf(item) == path)
+            setPath(item, path);
+    }
+}
+
+DocumentProblem QtListView::mark(const std::string& path) const
+{
+    const auto marked = m_marks.find(path);
+    return marked == m_marks.end() ? DocumentProblem::None : marked->second.first;
+}
+
+void QtListView::clearMarks()
+{
+    m_marks.clear();
+    const int n = topLevelItemCount();
+    for (int i = 0; i < n; ++i)
+        setPath(*topLevelItem(i), pathOf(*topLevelItem(i)));
+}
 
 QtListView::QtListView(QWidget* parent) : QTreeWidget(parent)
 {

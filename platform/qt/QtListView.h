@@ -2,17 +2,22 @@
 
 #include "platform/Form1Events.h"
 #include "platform/Interfaces.h"
+#include "platform/ListServices.h"
 
 #include <QCursor>
 #include <QTreeWidget>
 
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace dv {
 
 // ListView1: a single-column list of paths, 1-based for the logic, that
-// reports its mouse, key and drop events to the handlers.
-class QtListView : public QTreeWidget, public ListControl {
+// reports its mouse, key and drop events to the handlers. Items naming a
+// document with a known problem show an icon and the reason as tool tip.
+class QtListView : public QTreeWidget, public ListControl, public DocumentMarks {
 public:
     explicit QtListView(QWidget* parent = nullptr);
 
@@ -41,6 +46,11 @@ public:
     void setOleDragMode(int mode) override { m_oleDragMode = mode; }
     int oleDragMode() const { return m_oleDragMode; }
 
+    void setMark(const std::string& path, DocumentProblem problem,
+                 const std::string& note) override;
+    DocumentProblem mark(const std::string& path) const override;
+    void clearMarks() override;
+
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -58,6 +68,7 @@ private:
     void deliver(F&& f);
     // Reports the button-up of the press in progress that will never come.
     void endLostPress();
+    void setPath(QTreeWidgetItem& item, const std::string& path) const;
 
     Form1Events* m_events = nullptr;
     ItemId m_nextId = 1;
@@ -68,6 +79,7 @@ private:
     // was last seen.
     Qt::MouseButton m_pressed = Qt::NoButton;
     QPoint m_lastPoint;
+    std::map<std::string, std::pair<DocumentProblem, std::string>> m_marks;
 };
 
 } // namespace dv

@@ -12,6 +12,7 @@
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 
@@ -79,6 +80,27 @@ public:
     void finishPastedDocument() override
     {
         m_connection->call([&] { restorePastedChanges(m_model); }, kMergedClosed);
+    }
+
+    void storeToFile(const std::string& path, const std::string& filterName,
+                     bool overwrite) override
+    {
+        m_connection->call(
+            [&] {
+                Sequence<css::beans::PropertyValue> arguments{
+                    property("FilterName", css::uno::Any(fromUtf8(filterName))),
+                    property("Overwrite", css::uno::Any(overwrite))};
+                Reference<css::frame::XStorable>(m_model, UNO_QUERY_THROW)
+                    ->storeToURL(fileUrlOfPath(path), arguments);
+            },
+            kMergedClosed);
+    }
+
+    void close() override
+    {
+        m_connection->call(
+            [&] { closeQuietly(Reference<css::lang::XComponent>(m_model, UNO_QUERY_THROW)); },
+            kMergedClosed);
     }
 
 private:

@@ -32,6 +32,17 @@ public:
         m_suite.hit("finishPastedDocument");
         m_suite.finished.push_back(m_suite.pasted.empty() ? std::string() : m_suite.pasted.back());
     }
+    void storeToFile(const std::string& path, const std::string& filterName,
+                     bool overwrite) override
+    {
+        m_suite.hit("storeToFile");
+        m_suite.stored.push_back({path, filterName, overwrite, m_suite.pasted});
+    }
+    void close() override
+    {
+        m_suite.hit("close");
+        ++m_suite.documentsClosed;
+    }
 
 private:
     FakeOfficeSuite& m_suite;

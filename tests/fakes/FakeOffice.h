@@ -17,7 +17,7 @@ namespace dv::fake {
 
 // Operations: createServiceManager, createDesktop, loadComponentFromURL,
 // createDispatchHelper, getCurrentController, getFrame, executeDispatch,
-// finishPastedDocument, createInstance, getRunningInstance, DocumentsOpen,
+// finishPastedDocument, storeToFile, close, createInstance, getRunningInstance, DocumentsOpen,
 // Range, Copy, quit.
 class FakeOfficeSuite : public Office, public WordAutomation, public FailurePlan {
 public:
@@ -38,6 +38,15 @@ public:
     // Every paste's command, target and flags, as "command|target|flags".
     std::vector<std::string> dispatches;
     std::vector<std::string> loadedUrls;
+    // Every store of a merged document: where, how, and the pastes it held.
+    struct Stored {
+        std::string path;
+        std::string filterName;
+        bool overwrite = false;
+        std::vector<std::string> pasted;
+    };
+    std::vector<Stored> stored;
+    int documentsClosed = 0;
     int instancesAlive = 0;
     int instancesCreated = 0;
     int quits = 0;

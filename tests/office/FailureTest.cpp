@@ -12,24 +12,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::size_t countOf(const std::string& text, const std::string& word)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++count;
-    return count;
-}
-
-// The text of the one document left open in the office: the merged one.
-std::string mergedText()
-{
-    const auto components = openComponents();
-    if (components.size() != 1)
-        throw std::runtime_error("expected only the merged document open, found " +
-                                 std::to_string(components.size()));
-    return textOf(components.front());
-}
-
 class FailureTest : public ::testing::Test {
 protected:
     void SetUp() override { closeAllDocuments(); }
@@ -58,12 +40,12 @@ TEST_F(FailureTest, BadInputsAreReportedAsCopyFailuresAndTheRestIsMerged)
 
     // A failed copy pastes nothing: each good file arrives exactly once, and
     // the hidden documents of failed opens are gone.
-    const std::string text = mergedText();
-    EXPECT_EQ(countOf(text, docs.word97.first), 1u) << text;
-    EXPECT_EQ(countOf(text, docs.word97.last), 1u) << text;
-    EXPECT_EQ(countOf(text, docs.image.first), 1u) << text;
-    EXPECT_EQ(countOf(text, "SECRET"), 0u) << text;
-    EXPECT_EQ(countOf(text, docs.tableAtStart.first), 0u) << text;
+    const std::string text = mergedDocumentText();
+    EXPECT_EQ(occurrences(text, docs.word97.first), 1u) << text;
+    EXPECT_EQ(occurrences(text, docs.word97.last), 1u) << text;
+    EXPECT_EQ(occurrences(text, docs.image.first), 1u) << text;
+    EXPECT_EQ(occurrences(text, "SECRET"), 0u) << text;
+    EXPECT_EQ(occurrences(text, docs.tableAtStart.first), 0u) << text;
 }
 
 // An office that cannot be started: the program behind the office is missing

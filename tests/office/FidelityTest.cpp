@@ -50,13 +50,9 @@ Alone readAlone(const std::vector<std::string>& paths)
     return all;
 }
 
-Reference<css::frame::XModel> theMergedDocument()
+Reference<css::frame::XModel> mergedModel()
 {
-    const auto components = openComponents();
-    if (components.size() != 1)
-        throw std::runtime_error("expected the merged document alone in the office, found " +
-                                 std::to_string(components.size()));
-    return Reference<css::frame::XModel>(components.front(), css::uno::UNO_QUERY_THROW);
+    return Reference<css::frame::XModel>(theMergedDocument(), css::uno::UNO_QUERY_THROW);
 }
 
 struct FidelityCase {
@@ -83,7 +79,7 @@ TEST_P(FidelityTest, ArrivesAsItWasOnItsOwn)
     ASSERT_FALSE(run.fakes.dialogs.boxes.empty());
     EXPECT_EQ(run.fakes.dialogs.boxes.back().text, "Done.");
 
-    const auto merged = theMergedDocument();
+    const auto merged = mergedModel();
     const auto paragraphs = fixtures::paragraphsOf(merged);
     const fixtures::ParagraphMatch match =
         fixtures::matchParagraphs(expected.paragraphs, paragraphs);
@@ -133,7 +129,7 @@ TEST(PageLayoutMergeTest, APageAnchoredFrameArrivesAndLostHeadersAreReportedForT
     EXPECT_THAT(run.fakes.dialogs.reports().front().text,
                 ::testing::AllOf(::testing::HasSubstr("headers and footers"),
                                  ::testing::HasSubstr("page layout.odt")));
-    const auto merged = theMergedDocument();
+    const auto merged = mergedModel();
     std::vector<std::string> texts;
     for (const auto& paragraph : fixtures::paragraphsOf(merged))
         texts.push_back(paragraph.text);
@@ -152,7 +148,7 @@ TEST(TextFileMergeTest, PaddedAndUtf16TextFilesArriveAsTheirText)
     run.click();
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), ::testing::IsEmpty());
     std::vector<std::string> texts;
-    for (const auto& paragraph : fixtures::paragraphsOf(theMergedDocument()))
+    for (const auto& paragraph : fixtures::paragraphsOf(mergedModel()))
         if (!paragraph.text.empty())
             texts.push_back(paragraph.text);
     // The padding leaves nothing behind.

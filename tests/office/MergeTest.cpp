@@ -31,24 +31,6 @@ using css::uno::Sequence;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
-std::size_t countOf(const std::string& text, const std::string& word)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++count;
-    return count;
-}
-
-// The document the run created: the only one left open in the office.
-Reference<css::lang::XComponent> mergedDocument()
-{
-    const auto components = openComponents();
-    if (components.size() != 1)
-        throw std::runtime_error("expected the merged document alone in the office, found " +
-                                 std::to_string(components.size()) + " documents");
-    return components.front();
-}
-
 // What the office's own insertDocumentFromURL makes of the same files.
 std::string referenceText(const std::vector<std::string>& paths)
 {
@@ -129,15 +111,15 @@ TEST_F(MergeTest, EveryKindOfDocumentArrivesOnceInListOrderAndKeepsTheReferenceP
     EXPECT_FALSE(run.run.ImportInProgress);
 
     // No hidden source document is left behind: only the merged one is open.
-    const auto merged = mergedDocument();
+    const auto merged = theMergedDocument();
     const std::string text = textOf(merged);
 
     std::size_t position = 0;
     for (const auto& doc : listed) {
         const std::size_t times = static_cast<std::size_t>(std::count_if(
             listed.begin(), listed.end(), [&](const auto& d) { return d.path == doc.path; }));
-        EXPECT_EQ(countOf(text, doc.first), times) << doc.path << "\n" << text;
-        EXPECT_EQ(countOf(text, doc.last), times) << doc.path << "\n" << text;
+        EXPECT_EQ(occurrences(text, doc.first), times) << doc.path << "\n" << text;
+        EXPECT_EQ(occurrences(text, doc.last), times) << doc.path << "\n" << text;
         const auto first = text.find(doc.first, position);
         ASSERT_NE(first, std::string::npos) << doc.first << " out of order in\n" << text;
         const auto last = text.find(doc.last, first);

@@ -177,6 +177,28 @@ std::string readFile(const std::string& path)
     return bytes.str();
 }
 
+Reference<css::lang::XComponent> theMergedDocument()
+{
+    const auto components = openComponents();
+    if (components.size() != 1)
+        throw std::runtime_error("expected the merged document alone in the office, found " +
+                                 std::to_string(components.size()) + " documents");
+    return components.front();
+}
+
+std::string mergedDocumentText()
+{
+    return textOf(theMergedDocument());
+}
+
+std::size_t occurrences(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
 std::string fodt(const std::string& body, const std::string& autoStyles,
                  const std::string& trackedChanges)
 {

@@ -69,5 +69,10 @@ int openComponentCount();
 // The documents open in the office (hidden ones included).
 std::vector<Reference<css::lang::XComponent>> openComponents();
 void closeAllDocuments();
+// The document a run made: the only one left open in the office (throws otherwise).
+Reference<css::lang::XComponent> theMergedDocument();
+std::string mergedDocumentText();
+// How often a word occurs in a text.
+std::size_t occurrences(const std::string& text, const std::string& word);
 
 } // namespace dv::office_test

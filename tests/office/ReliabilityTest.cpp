@@ -34,23 +34,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-std::size_t countOf(const std::string& text, const std::string& word)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++count;
-    return count;
-}
-
-std::string mergedText()
-{
-    const auto components = openComponents();
-    if (components.size() != 1)
-        throw std::runtime_error("expected only the merged document open, found " +
-                                 std::to_string(components.size()));
-    return textOf(components.front());
-}
-
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
 public:
@@ -105,7 +88,7 @@ protected:
         std::size_t at = 0;
         for (int i = 1; i <= count; ++i) {
             const std::string word = "DOCUMENT-" + std::to_string(i) + "-START";
-            EXPECT_EQ(countOf(text, word), 1u) << word << " in\n" << text;
+            EXPECT_EQ(occurrences(text, word), 1u) << word << " in\n" << text;
             const auto found = text.find(word, at);
             ASSERT_NE(found, std::string::npos) << word << " out of order in\n" << text;
             at = found;
@@ -142,7 +125,7 @@ TEST_F(ReliabilityTest,
     run.fakes.dialogs.boxes.clear();
     run.click();
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
-    expectAllOnceInOrder(mergedText(), 10);
+    expectAllOnceInOrder(mergedDocumentText(), 10);
 }
 
 TEST_F(ReliabilityTest, AnOfficeStoppedDuringAPasteIsKilledAfterTheLimitAndTheNextRunMergesAll)
@@ -179,7 +162,7 @@ TEST_F(ReliabilityTest, AnOfficeStoppedDuringAPasteIsKilledAfterTheLimitAndTheNe
     run.fakes.dialogs.boxes.clear();
     run.click();
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
-    expectAllOnceInOrder(mergedText(), 4);
+    expectAllOnceInOrder(mergedDocumentText(), 4);
 }
 
 TEST_F(ReliabilityTest, AStarterThatNeverAnswersEndsTheStartUpCheckWithinTheLimitAndLeavesNothing)
@@ -264,11 +247,11 @@ TEST_F(ReliabilityTest, EveryKindOfBadInputFailsWithItsOwnReasonAndNothingOfItIs
         // Office internals never reach the user.
         EXPECT_THAT(reports[i].text, ::testing::Not(HasSubstr(".cxx")));
     }
-    const std::string text = mergedText();
-    EXPECT_EQ(countOf(text, docs.word97.first), 1u) << text;
-    EXPECT_EQ(countOf(text, docs.image.first), 1u) << text;
-    EXPECT_EQ(countOf(text, "SECRET"), 0u) << text;
-    EXPECT_EQ(countOf(text, docs.tableAtStart.first), 0u) << text;
+    const std::string text = mergedDocumentText();
+    EXPECT_EQ(occurrences(text, docs.word97.first), 1u) << text;
+    EXPECT_EQ(occurrences(text, docs.image.first), 1u) << text;
+    EXPECT_EQ(occurrences(text, "SECRET"), 0u) << text;
+    EXPECT_EQ(occurrences(text, docs.tableAtStart.first), 0u) << text;
 }
 
 TEST_F(ReliabilityTest, ADocumentLockedElsewhereIsMergedReadOnlyWithoutAPromptOrANewLockFile)
@@ -345,7 +328,7 @@ TEST_F(ReliabilityTest, NamesThatAreNotUtf8AndOddCharactersReachTheOfficeByteFor
     RealRun run(paths);
     run.click();
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
-    EXPECT_EQ(countOf(mergedText(), docs.word97.first), paths.size());
+    EXPECT_EQ(occurrences(mergedDocumentText(), docs.word97.first), paths.size());
 }
 
 // Inodes of the sockets listening on TCP, over IPv4 and IPv6.
