@@ -15,12 +15,51 @@ MainForm::MainForm(Env env)
 
 void MainForm::PushButton4_Click()
 {
-    dv::PushButton4_Click(m_env);
+    edit("Add All Files in Folder", [&] { dv::PushButton4_Click(m_env); });
 }
 
 void MainForm::PushButton11_Click()
 {
-    dv::PushButton11_Click(m_env);
+    edit("Load Sample Files", [&] { dv::PushButton11_Click(m_env); });
+}
+
+void MainForm::ListView1_MouseDown(int b, int s, int x, int y)
+{
+    m_list.ListView1_MouseDown(b, s, x, y);
+    if (m_recorder && m_list.DragActive)
+        m_recorder->openSpan("Move by Dragging");
+}
+
+void MainForm::ListView1_MouseMove(int b, int s, int x, int y)
+{
+    m_list.ListView1_MouseMove(b, s, x, y);
+    endDragStep();
+}
+
+void MainForm::ListView1_MouseUp(int b, int s, int x, int y)
+{
+    m_list.ListView1_MouseUp(b, s, x, y);
+    endDragStep();
+}
+
+void MainForm::endDragStep()
+{
+    if (m_recorder && m_recorder->spanOpen() && !m_list.DragActive)
+        m_recorder->closeSpan();
+}
+
+void MainForm::ListView1_KeyDown(int keyCode, int shift)
+{
+    // Only Delete edits; other keys need no look at the list.
+    if (keyCode == keycode::Delete)
+        edit("Remove", [&] { m_list.ListView1_KeyDown(keyCode, shift); });
+    else
+        m_list.ListView1_KeyDown(keyCode, shift);
+}
+
+void MainForm::ListView1_DblClick()
+{
+    edit("Remove", [&] { m_list.ListView1_DblClick(); });
 }
 
 bool MainForm::ListView1_OLEDragOver(bool offersFiles)
@@ -30,7 +69,7 @@ bool MainForm::ListView1_OLEDragOver(bool offersFiles)
 
 void MainForm::ListView1_OLEDragDrop(const std::vector<std::string>& paths)
 {
-    dv::ListView1_OLEDragDrop(m_env, paths);
+    edit("Add Dropped Files", [&] { dv::ListView1_OLEDragDrop(m_env, paths); });
 }
 
 } // namespace dv

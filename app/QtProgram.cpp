@@ -2,9 +2,33 @@
 
 namespace dv {
 
-Program::Program(Office& office, WordAutomation& word) : m_office(office), m_word(word)
+Program::Program(Office& office, WordAutomation& word, DocumentViewer* viewer)
+    : m_office(office), m_word(word), m_viewer(viewer ? *viewer : m_realViewer)
 {
     m_form = std::make_unique<MainForm>(env());
+    m_listCommands = std::make_unique<ListCommands>(
+        env(), ListServices{m_fileDetails, m_collator, m_window.listView1(), m_history,
+                            m_taskProgress, m_listDialogs, m_viewer});
+    m_form->setEditRecorder(&m_listCommands->recorder());
+    m_form->importRun().setRunObserver(&m_listCommands->runReport());
+
+    ListCommands& c = *m_listCommands;
+    m_listMenu = new QtListMenu(m_window.listView1(), m_window,
+                                ListMenuCommands{
+                                    [&c] { c.undo(); },
+                                    [&c] { c.redo(); },
+                                    [&c] { c.sortByName(); },
+                                    [&c] { c.sortByDateModified(); },
+                                    [&c] { c.reverseOrder(); },
+                                    [&c] { c.removeDuplicates(); },
+                                    [&c] { c.removeMissingFiles(); },
+                                    [&c] { c.openSelectedDocument(); },
+                                    [&c] { c.showSelectedInFileManager(); },
+                                    [&c] { c.saveListAs(); },
+                                    [&c] { c.openList(); },
+                                    [&c] { c.checkDocuments(); },
+                                    [&c] { c.showLastRunReport(); },
+                                });
     m_window.setEvents(m_form.get());
 }
 

@@ -4,209 +4,45 @@
 // of the inputs' paragraphs, structures and paragraph looks each way kept,
 // measured against each input opened on its own.
 
+#include "bench/common/BenchOffice.h"
 #include "platform/uno/OfficeConnection.h"
 #include "tests/fixtures/DocumentFacts.h"
 #include "tests/fixtures/FidelityDocuments.h"
 #include "tests/office/RealRun.h"
 
-#include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
-#include <set>
-#include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace css = com::sun::star;
-using css::uno::Any;
 using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 namespace fs = std::filesystem;
+using dv::bench::closeAll;
+using dv::bench::hiddenArguments;
+using dv::bench::oneLine;
+using dv::bench::OpenDocument;
+using dv::bench::PrivateOffice;
 
 namespace {
 
-// A temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "dv-fidelity-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-// A headless office of the benchmark's own: its own pipe and profile below
-// `dir`. Every start goes through a starter that records its process group,
-// so the destructor can end all of them, whatever happened meanwhile.
-class PrivateOffice {
-public:
-    explicit PrivateOffice(const std::string& dir) : m_pids(dir + "/office.pids")
-    {
-        const std::string starter = dir + "/start-office";
-        std::ofstream(starter) << "#!/bin/sh\necho $$ >> '" << m_pids
-                               << "'\nexec /usr/lib/libreoffice/program/soffice "
-                                  "-env:UserInstallation=file://"
-                               << dir << "/profile --headless \"$@\" 2>>'" << dir
-                               << "/office.log'\n";
-        ::chmod(starter.c_str(), 0755);
-        const std::string pipe = "dvfidelity" + std::to_string(::getpid());
-        // The adapters' own settings point at this office too.
-        ::setenv("DOCUVANE_OFFICE_PIPE", pipe.c_str(), 1);
-        ::setenv("DOCUVANE_SOFFICE", starter.c_str(), 1);
-        m_connection = dv::uno::makeOfficeConnection(dv::office_test::testOfficeSettings());
-    }
-
-    ~PrivateOffice()
-    {
-        try {
-            if (auto remote = m_connection->tryConnect(); remote.is())
-                css::frame::Desktop::create(remote)->terminate();
-        } catch (...) {
-            // The bridge often goes down with the office; the wait below decides.
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (anyAlive() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (int group : groups())
-            ::kill(-group, SIGKILL);
-        // Killed processes linger as zombies until reaped; the starters are ours to reap.
-        const auto killed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (anyAlive() && std::chrono::steady_clock::now() < killed)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        m_connection.reset();
-    }
-
-    PrivateOffice(const PrivateOffice&) = delete;
-    PrivateOffice& operator=(const PrivateOffice&) = delete;
-
-    const std::shared_ptr<dv::uno::OfficeConnection>& connection() const { return m_connection; }
-    Reference<css::uno::XComponentContext> context() const { return m_connection->context(); }
-
-private:
-    std::set<int> groups() const
-    {
-        std::set<int> result;
-        std::ifstream in(m_pids);
-        for (int pid = 0; in >> pid;)
-            if (pid > 1)
-                result.insert(pid);
-        return result;
-    }
-
-    bool anyAlive() const
-    {
-        bool alive = false;
-        for (int group : groups()) {
-            while (::waitpid(-group, nullptr, WNOHANG) > 0) {
-            }
-            alive = alive || ::kill(-group, 0) == 0;
-        }
-        return alive;
-    }
-
-    std::string m_pids;
-    std::shared_ptr<dv::uno::OfficeConnection> m_connection;
-};
-
-// A document open in the office, closed when it goes out of scope.
-class OpenDocument {
-public:
-    explicit OpenDocument(Reference<css::frame::XModel> model) : m_model(std::move(model)) {}
-    ~OpenDocument() { dv::uno::closeQuietly(Reference<css::lang::XComponent>(m_model, UNO_QUERY)); }
-    OpenDocument(const OpenDocument&) = delete;
-    OpenDocument& operator=(const OpenDocument&) = delete;
-
-    const Reference<css::frame::XModel>& model() const { return m_model; }
-
-private:
-    Reference<css::frame::XModel> m_model;
-};
-
-std::vector<Reference<css::lang::XComponent>>
-openComponents(const Reference<css::uno::XComponentContext>& context)
-{
-    std::vector<Reference<css::lang::XComponent>> result;
-    Reference<css::container::XEnumeration> all =
-        css::frame::Desktop::create(context)->getComponents()->createEnumeration();
-    while (all->hasMoreElements())
-        result.emplace_back(all->nextElement(), UNO_QUERY);
-    return result;
-}
-
-void closeAll(const Reference<css::uno::XComponentContext>& context)
-{
-    for (const auto& component : openComponents(context))
-        dv::uno::closeQuietly(component);
-}
-
-Sequence<css::beans::PropertyValue> hiddenArguments()
-{
-    Sequence<css::beans::PropertyValue> hidden(1);
-    hidden[0] = dv::uno::property("Hidden", Any(true));
-    return hidden;
-}
-
-// Flat ODF through the office into another format.
+// Flat ODF through the office into another format: dir/name.extension.
 std::string convert(const Reference<css::uno::XComponentContext>& context, const std::string& dir,
                     const std::string& name, const std::string& flat, const std::string& extension,
                     const std::string& filter)
 {
-    const std::string source = dir + "/" + name + ".fodt";
-    {
-        std::ofstream out(source, std::ios::binary | std::ios::trunc);
-        out << flat;
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + source);
-    }
-    OpenDocument document(Reference<css::frame::XModel>(
-        css::frame::Desktop::create(context)->loadComponentFromURL(dv::uno::fileUrlOfPath(source),
-                                                                   "_blank", 0, hiddenArguments()),
-        UNO_QUERY));
-    if (!document.model().is())
-        throw std::runtime_error("the office cannot load " + source);
     const std::string target = dir + "/" + name + "." + extension;
-    Sequence<css::beans::PropertyValue> store(1);
-    store[0] = dv::uno::property("FilterName", Any(dv::uno::fromUtf8(filter)));
-    Reference<css::frame::XStorable>(document.model(), UNO_QUERY_THROW)
-        ->storeToURL(dv::uno::fileUrlOfPath(target), store);
+    dv::bench::convertFlatOdf(context, flat, dir + "/" + name + ".fodt", target, filter);
     return target;
 }
 
@@ -289,13 +125,6 @@ Facts expectedOf(const Reference<css::uno::XComponentContext>& context,
     return all;
 }
 
-std::string oneLine(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
 std::string describe(const std::exception& e)
 {
     return e.what();
@@ -326,17 +155,12 @@ Merged viaImportRun(const PrivateOffice& office, const std::vector<std::string>&
             merged.notes.push_back("report: " + oneLine(report.text));
         if (run.fakes.dialogs.boxes.empty() || run.fakes.dialogs.boxes.back().text != "Done.")
             merged.notes.push_back("the run did not end with \"Done.\"");
-        std::vector<Reference<css::frame::XModel>> writerDocuments;
-        for (const auto& component : openComponents(context)) {
-            Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
-            if (info.is() && info->supportsService("com.sun.star.text.TextDocument"))
-                writerDocuments.emplace_back(component, UNO_QUERY);
-        }
-        if (writerDocuments.size() != 1)
-            merged.notes.push_back("the run left " + std::to_string(writerDocuments.size()) +
+        const auto documents = dv::bench::writerDocuments(context);
+        if (documents.size() != 1)
+            merged.notes.push_back("the run left " + std::to_string(documents.size()) +
                                    " Writer documents open; the first is measured");
-        if (!writerDocuments.empty()) {
-            OpenDocument document(writerDocuments.front());
+        if (!documents.empty()) {
+            OpenDocument document(documents.front());
             merged.facts = factsOf(document.model());
         }
     } catch (const std::exception& e) {
@@ -468,8 +292,8 @@ struct Row {
 
 int measure()
 {
-    TempDir dir;
-    PrivateOffice office(dir.path());
+    dv::bench::TempDir dir("dv-fidelity");
+    PrivateOffice office(dir.path(), "dvfidelity");
     const auto context = office.context();
 
     const dv::fixtures::FidelityDocuments docs =
@@ -534,17 +358,5 @@ int measure()
 
 int main()
 {
-    int status = 0;
-    try {
-        status = measure();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "fidelity_bench: %s\n", e.what());
-        status = 1;
-    } catch (const css::uno::Exception& e) {
-        std::fprintf(stderr, "fidelity_bench: %s\n", dv::uno::toUtf8(e.Message).c_str());
-        status = 1;
-    }
-    std::fflush(nullptr);
-    // The UNO runtime's threads do not survive static destruction.
-    std::_Exit(status);
+    dv::bench::runAndExit("fidelity_bench", measure);
 }

@@ -7,6 +7,7 @@
 // arrive exactly once and in list order. --small: 50 one-page documents and
 // one of 200 pages.
 
+#include "bench/common/BenchOffice.h"
 #include "platform/uno/OfficeConnection.h"
 #include "shell/Globals.h"
 #include "tests/fixtures/DocumentFacts.h"
@@ -14,47 +15,33 @@
 #include "tests/office/RealRun.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
-#include <pthread.h>
 #include <random>
-#include <set>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace css = com::sun::star;
 using css::uno::Any;
 using css::uno::Reference;
 using css::uno::Sequence;
-using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 namespace fs = std::filesystem;
+using dv::bench::closeAll;
+using dv::bench::OfficeProcesses;
+using dv::bench::OpenDocument;
+using dv::bench::PrivateOffice;
 
 namespace {
 
@@ -79,289 +66,6 @@ struct Layout {
     }
 };
 
-// A temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "dv-soak-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-// Below the benchmark's folder: the office starter, and the process groups
-// of every office it started, one a line.
-constexpr const char* kStarter = "/start-office";
-constexpr const char* kPidFile = "/office.pids";
-
-std::set<int> recordedGroups(const std::string& pidFile)
-{
-    std::set<int> result;
-    std::ifstream in(pidFile);
-    for (int pid = 0; in >> pid;)
-        if (pid > 1)
-            result.insert(pid);
-    return result;
-}
-
-struct OfficeProcesses {
-    int count = 0;
-    double megabytes = 0;
-};
-
-// The office's main processes (soffice.bin, zombies left out) in the recorded
-// groups, with their resident memory summed, as import_bench measures it.
-OfficeProcesses officeProcesses(const std::set<int>& groups)
-{
-    OfficeProcesses result;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || line.find("(soffice.bin)") == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        int ppid = 0;
-        int pgrp = 0;
-        rest >> state >> ppid >> pgrp;
-        if (!groups.count(pgrp) || state == "Z")
-            continue;
-        ++result.count;
-        std::ifstream status(entry.path() / "status");
-        for (std::string field; std::getline(status, field);)
-            if (field.rfind("VmRSS:", 0) == 0)
-                result.megabytes += std::atof(field.c_str() + 6) / 1024.0;
-    }
-    return result;
-}
-
-// Ends every recorded office at once and waits until its processes are gone;
-// the starters are this process's children and are reaped here.
-void killGroups(const std::string& pidFile, std::chrono::seconds patience) noexcept
-{
-    const std::set<int> groups = recordedGroups(pidFile);
-    for (int group : groups)
-        ::kill(-group, SIGKILL);
-    const auto deadline = Clock::now() + patience;
-    for (;;) {
-        bool alive = false;
-        for (int group : groups) {
-            while (::waitpid(-group, nullptr, WNOHANG) > 0) {
-            }
-            alive = alive || ::kill(-group, 0) == 0;
-        }
-        if (!alive || Clock::now() > deadline)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
-// Interrupting the benchmark still ends its offices and removes its folder.
-// The signals are blocked in every thread (the office runtime's included)
-// and taken by one thread of their own, which may do more than a handler.
-sigset_t interruptions()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
-void blockInterruptions()
-{
-    const sigset_t set = interruptions();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// Set when the cleanup below has begun: the main thread then leaves the exit to it.
-std::atomic<bool> g_interrupted{false};
-
-void cleanUpOnInterruption(std::string dir)
-{
-    std::thread([dir = std::move(dir)] {
-        const sigset_t set = interruptions();
-        int signal = 0;
-        if (sigwait(&set, &signal) != 0)
-            return;
-        g_interrupted = true;
-        // The main thread goes on meanwhile and may start a new office when
-        // it finds its office gone: the starter refuses from now on.
-        const std::string starter = dir + kStarter;
-        {
-            std::ofstream(starter + ".refusing") << "#!/bin/sh\nexit 1\n";
-        }
-        ::chmod((starter + ".refusing").c_str(), 0755);
-        ::rename((starter + ".refusing").c_str(), starter.c_str());
-        const std::string pidFile = dir + kPidFile;
-        killGroups(pidFile, std::chrono::seconds(10));
-        // A starter already under way records its group within moments.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        killGroups(pidFile, std::chrono::seconds(10));
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        std::fprintf(stderr, "soak_bench: interrupted; office ended, folder removed\n");
-        std::_Exit(128 + signal);
-    }).detach();
-}
-
-// A headless office of the benchmark's own: its own pipe and profile below
-// `dir`. Every start goes through a starter that records its process group,
-// so the destructor can end all of them, also those the import runs started.
-class PrivateOffice {
-public:
-    explicit PrivateOffice(const std::string& dir) : m_pids(dir + kPidFile)
-    {
-        const std::string starter = dir + kStarter;
-        {
-            std::ofstream out(starter);
-            out << "#!/bin/sh\necho $$ >> '" << m_pids
-                << "'\nexec /usr/lib/libreoffice/program/soffice "
-                   "-env:UserInstallation=file://"
-                << dir << "/profile --headless \"$@\" 2>>'" << dir << "/office.log'\n";
-            if (!out.flush())
-                throw std::runtime_error("cannot write " + starter);
-        }
-        ::chmod(starter.c_str(), 0755);
-        const std::string pipe = "dvsoak" + std::to_string(::getpid());
-        // The adapters' own settings point at this office too.
-        ::setenv("DOCUVANE_OFFICE_PIPE", pipe.c_str(), 1);
-        ::setenv("DOCUVANE_SOFFICE", starter.c_str(), 1);
-        m_connection = dv::uno::makeOfficeConnection(dv::office_test::testOfficeSettings());
-    }
-
-    ~PrivateOffice()
-    {
-        if (processes().count > 0) {
-            try {
-                if (auto remote = m_connection->tryConnect(); remote.is())
-                    css::frame::Desktop::create(remote)->terminate();
-            } catch (...) {
-                // The bridge often goes down with the office; the wait below decides.
-            }
-            const auto deadline = Clock::now() + std::chrono::seconds(15);
-            while (processes().count > 0 && Clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        killGroups(m_pids, std::chrono::seconds(10));
-        m_connection.reset();
-    }
-
-    PrivateOffice(const PrivateOffice&) = delete;
-    PrivateOffice& operator=(const PrivateOffice&) = delete;
-
-    const std::shared_ptr<dv::uno::OfficeConnection>& connection() const { return m_connection; }
-    // Starts the office when none runs: not to be called while a lost office
-    // must stay lost.
-    Reference<css::uno::XComponentContext> context() const { return m_connection->context(); }
-    OfficeProcesses processes() const { return officeProcesses(recordedGroups(m_pids)); }
-    void killAll() noexcept { killGroups(m_pids, std::chrono::seconds(10)); }
-    const std::string& pidFile() const { return m_pids; }
-
-private:
-    std::string m_pids;
-    std::shared_ptr<dv::uno::OfficeConnection> m_connection;
-};
-
-// A document open in the office, closed when it goes out of scope.
-class OpenDocument {
-public:
-    explicit OpenDocument(Reference<css::frame::XModel> model) : m_model(std::move(model)) {}
-    ~OpenDocument() { dv::uno::closeQuietly(Reference<css::lang::XComponent>(m_model, UNO_QUERY)); }
-    OpenDocument(const OpenDocument&) = delete;
-    OpenDocument& operator=(const OpenDocument&) = delete;
-
-    const Reference<css::frame::XModel>& model() const { return m_model; }
-
-private:
-    Reference<css::frame::XModel> m_model;
-};
-
-std::vector<Reference<css::lang::XComponent>>
-openComponents(const Reference<css::uno::XComponentContext>& context)
-{
-    std::vector<Reference<css::lang::XComponent>> result;
-    Reference<css::container::XEnumeration> all =
-        css::frame::Desktop::create(context)->getComponents()->createEnumeration();
-    while (all->hasMoreElements())
-        result.emplace_back(all->nextElement(), UNO_QUERY);
-    return result;
-}
-
-std::vector<Reference<css::frame::XModel>>
-writerDocuments(const Reference<css::uno::XComponentContext>& context)
-{
-    std::vector<Reference<css::frame::XModel>> result;
-    for (const auto& component : openComponents(context)) {
-        Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
-        if (info.is() && info->supportsService("com.sun.star.text.TextDocument"))
-            result.emplace_back(component, UNO_QUERY);
-    }
-    return result;
-}
-
-void closeAll(const Reference<css::uno::XComponentContext>& context)
-{
-    for (const auto& component : openComponents(context))
-        dv::uno::closeQuietly(component);
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path);
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Flat ODF through the office into .docx.
-void convertToDocx(const Reference<css::uno::XComponentContext>& context, const std::string& flat,
-                   const std::string& scratch, const std::string& target)
-{
-    writeFile(scratch, flat);
-    Sequence<css::beans::PropertyValue> hidden(1);
-    hidden[0] = dv::uno::property("Hidden", Any(true));
-    OpenDocument document(
-        Reference<css::frame::XModel>(css::frame::Desktop::create(context)->loadComponentFromURL(
-                                          dv::uno::fileUrlOfPath(scratch), "_blank", 0, hidden),
-                                      UNO_QUERY));
-    if (!document.model().is())
-        throw std::runtime_error("the office cannot load " + scratch);
-    Sequence<css::beans::PropertyValue> store(1);
-    store[0] = dv::uno::property("FilterName", Any(rtl::OUString("MS Word 2007 XML")));
-    Reference<css::frame::XStorable>(document.model(), UNO_QUERY_THROW)
-        ->storeToURL(dv::uno::fileUrlOfPath(target), store);
-}
-
 // Plain text of a document (UTF-8) through the office's text export.
 std::string plainText(const Reference<css::frame::XModel>& document, const std::string& path)
 {
@@ -371,7 +75,7 @@ std::string plainText(const Reference<css::frame::XModel>& document, const std::
     args[2] = dv::uno::property("Overwrite", Any(true));
     Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
         ->storeToURL(dv::uno::fileUrlOfPath(path), args);
-    std::string text = readFile(path);
+    std::string text = dv::bench::readFile(path);
     std::error_code ec;
     fs::remove(path, ec);
     return text;
@@ -512,8 +216,9 @@ std::vector<std::string> generate(const PrivateOffice& office, const std::string
         std::snprintf(name, sizeof name, big ? "soak-%04d-long" : "soak-%04d", position);
         const std::string path = docs + "/" + name + ".docx";
         const auto begin = Clock::now();
-        convertToDocx(context, big ? longDocument(position) : onePageDocument(position),
-                      dir + "/scratch.fodt", path);
+        dv::bench::convertFlatOdf(context,
+                                  big ? longDocument(position) : onePageDocument(position),
+                                  dir + "/scratch.fodt", path, dv::bench::kDocxFilter);
         (big ? longSeconds : onePageSeconds) += secondsBetween(begin, Clock::now());
         paths.push_back(path);
         if (position % 50 == 0)
@@ -662,7 +367,7 @@ struct MergedText {
 MergedText readMerged(const Reference<css::uno::XComponentContext>& context, const std::string& dir)
 {
     MergedText merged;
-    const auto documents = writerDocuments(context);
+    const auto documents = dv::bench::writerDocuments(context);
     merged.writerDocuments = static_cast<int>(documents.size());
     if (!documents.empty())
         merged.text = plainText(documents.front(), dir + "/merged.txt");
@@ -788,13 +493,6 @@ void printTimes(const RunFigures& figures, const Layout& layout, const char* set
     std::printf("\n");
 }
 
-std::string oneLine(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
 // The count, the steps, and the descriptions (most frequent first).
 void printReports(const std::vector<dv::fake::ShownBox>& reports, const std::string& dir)
 {
@@ -809,7 +507,7 @@ void printReports(const std::vector<dv::fake::ShownBox>& reports, const std::str
         for (auto place = description.find(dir); place != std::string::npos;
              place = description.find(dir))
             description.replace(place, dir.size(), "<tmp>");
-        ++descriptions[oneLine(description)];
+        ++descriptions[dv::bench::oneLine(description)];
     }
     std::printf("  reports: %zu", reports.size());
     for (const auto& [step, times] : steps)
@@ -978,9 +676,9 @@ int runB(PrivateOffice& office, const std::vector<std::string>& paths, const Lay
 int soak(const Layout& layout)
 {
     const auto start = Clock::now();
-    TempDir dir;
-    cleanUpOnInterruption(dir.path());
-    PrivateOffice office(dir.path());
+    dv::bench::TempDir dir("dv-soak");
+    dv::bench::cleanUpOnInterruption(dir.path(), "soak_bench");
+    PrivateOffice office(dir.path(), "dvsoak");
     office.context();
     std::printf("soak_bench: %d documents, %zu of them 200 pages long (at %s); office started in "
                 "%.1f s\n",
@@ -999,7 +697,7 @@ int soak(const Layout& layout)
 int main(int argc, char** argv)
 {
     // Before any thread exists, so every thread inherits the mask.
-    blockInterruptions();
+    dv::bench::blockInterruptions();
     const std::string option = argc > 1 ? argv[1] : "";
     if (argc > 2 || (!option.empty() && option != "--small")) {
         std::fprintf(stderr, "usage: soak_bench [--small]\n");
@@ -1007,19 +705,5 @@ int main(int argc, char** argv)
     }
     const Layout layout =
         option == "--small" ? Layout{51, {26}, 26} : Layout{503, {100, 250, 400}, 250};
-    int status = 0;
-    try {
-        status = soak(layout);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "soak_bench: %s\n", e.what());
-        status = 1;
-    } catch (const css::uno::Exception& e) {
-        std::fprintf(stderr, "soak_bench: %s\n", dv::uno::toUtf8(e.Message).c_str());
-        status = 1;
-    }
-    std::fflush(nullptr);
-    while (g_interrupted)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    // The UNO runtime's threads do not survive static destruction.
-    std::_Exit(status);
+    dv::bench::runAndExit("soak_bench", [&] { return soak(layout); });
 }
