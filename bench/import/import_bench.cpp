@@ -4,15 +4,13 @@
 // per document and the office's memory; then where the time of one pass goes,
 // phase by phase (--profile: only that).
 
+#include "bench/common/BenchOffice.h"
 #include "import/ImportRun.h"
 #include "platform/uno/OfficeConnection.h"
 #include "platform/uno/PasteFidelity.h"
 #include "platform/uno/UnoOffice.h"
 #include "tests/fakes/Fakes.h"
 
-#include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
@@ -23,7 +21,6 @@
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
@@ -32,97 +29,25 @@
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <map>
-#include <set>
-#include <sstream>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace css = com::sun::star;
 using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 namespace fs = std::filesystem;
+using dv::bench::closeAll;
+using dv::bench::openComponents;
+using dv::bench::PrivateOffice;
 
 namespace {
 
-std::string g_dir;
-std::string g_pids;
-
-std::set<int> groups()
-{
-    std::set<int> result;
-    std::ifstream in(g_pids);
-    for (int pid = 0; in >> pid;)
-        result.insert(pid);
-    return result;
-}
-
-// Resident memory of the office's main process, in MB.
-double officeMegabytes()
-{
-    const std::set<int> wanted = groups();
-    double total = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || line.find("(soffice.bin)") == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        int ppid = 0;
-        int pgrp = 0;
-        rest >> state >> ppid >> pgrp;
-        if (!wanted.count(pgrp))
-            continue;
-        std::ifstream status(entry.path() / "status");
-        for (std::string field; std::getline(status, field);)
-            if (field.rfind("VmRSS:", 0) == 0)
-                total += std::atof(field.c_str() + 6) / 1024.0;
-    }
-    return total;
-}
-
-Reference<css::frame::XDesktop2> desktop(dv::uno::OfficeConnection& office)
-{
-    return css::frame::Desktop::create(office.context());
-}
-
-std::vector<Reference<css::lang::XComponent>> components(dv::uno::OfficeConnection& office)
-{
-    std::vector<Reference<css::lang::XComponent>> result;
-    auto all = desktop(office)->getComponents()->createEnumeration();
-    while (all->hasMoreElements())
-        result.emplace_back(all->nextElement(), UNO_QUERY);
-    return result;
-}
-
-void closeAll(dv::uno::OfficeConnection& office)
-{
-    for (const auto& component : components(office)) {
-        try {
-            Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
-        } catch (...) {
-        }
-    }
-}
-
 // A document of the given number of pages (about 45 lines of text each).
-std::string makeDocument(dv::uno::OfficeConnection& office, const std::string& name, int pages)
+std::string makeDocument(const PrivateOffice& office, const std::string& dir,
+                         const std::string& name, int pages)
 {
     std::string body;
     for (int page = 0; page < pages; ++page) {
@@ -134,28 +59,21 @@ std::string makeDocument(dv::uno::OfficeConnection& office, const std::string& n
                     "letter with text that a reader would recognise as prose.</text:p>";
         }
     }
-    const std::string source = g_dir + "/" + name + ".fodt";
-    std::ofstream(source) << R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)"
-                          << body << "</office:text></office:body></office:document>\n";
-    Sequence<css::beans::PropertyValue> hidden(1);
-    hidden[0] = dv::uno::property("Hidden", css::uno::Any(true));
-    auto document =
-        desktop(office)->loadComponentFromURL(dv::uno::fileUrlOfPath(source), "_blank", 0, hidden);
-    const std::string target = g_dir + "/" + name + ".docx";
-    Sequence<css::beans::PropertyValue> store(1);
-    store[0] = dv::uno::property("FilterName", css::uno::Any(rtl::OUString("MS Word 2007 XML")));
-    Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
-        ->storeToURL(dv::uno::fileUrlOfPath(target), store);
-    Reference<css::util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
+    const std::string flat = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)" +
+                             body + "</office:text></office:body></office:document>\n";
+    const std::string target = dir + "/" + name + ".docx";
+    dv::bench::convertFlatOdf(office.context(), flat, dir + "/" + name + ".fodt", target,
+                              dv::bench::kDocxFilter);
     return target;
 }
 
-std::vector<std::string> copies(const std::string& original, const std::string& name, int n)
+std::vector<std::string> copies(const std::string& dir, const std::string& original,
+                                const std::string& name, int n)
 {
     std::vector<std::string> paths;
     for (int i = 0; i < n; ++i) {
-        const std::string path = g_dir + "/" + name + "-" + std::to_string(i + 1) + ".docx";
+        const std::string path = dir + "/" + name + "-" + std::to_string(i + 1) + ".docx";
         fs::copy_file(original, path, fs::copy_options::overwrite_existing);
         paths.push_back(path);
     }
@@ -178,16 +96,15 @@ struct Result {
     int reports;
 };
 
-Result measure(const std::shared_ptr<dv::uno::OfficeConnection>& connection,
-               const std::vector<std::string>& paths)
+Result measure(const PrivateOffice& privateOffice, const std::vector<std::string>& paths)
 {
     Result result{};
-    closeAll(*connection);
-    result.before = officeMegabytes();
+    closeAll(privateOffice.context());
+    result.before = privateOffice.processes().megabytes;
     {
         dv::fake::FakeEnv fakes;
-        dv::uno::UnoOffice office(connection);
-        dv::uno::UnoWordAutomation word(connection);
+        dv::uno::UnoOffice office(privateOffice.connection());
+        dv::uno::UnoWordAutomation word(privateOffice.connection());
         fakes.office = &office;
         fakes.word = &word;
         // The fixed two-second pause is left out of the figures.
@@ -199,15 +116,14 @@ Result measure(const std::shared_ptr<dv::uno::OfficeConnection>& connection,
         result.clipboardMs = seconds(start) * 1000.0 / static_cast<double>(paths.size());
         result.reports = static_cast<int>(fakes.dialogs.reports().size());
     }
-    result.openAfter = static_cast<int>(components(*connection).size());
-    result.after = officeMegabytes();
-    closeAll(*connection);
+    result.openAfter = static_cast<int>(openComponents(privateOffice.context()).size());
+    result.after = privateOffice.processes().megabytes;
+    closeAll(privateOffice.context());
 
-    Sequence<css::beans::PropertyValue> hidden(1);
-    hidden[0] = dv::uno::property("Hidden", css::uno::Any(true));
     const auto start = Clock::now();
-    auto document =
-        desktop(*connection)->loadComponentFromURL("private:factory/swriter", "_blank", 0, hidden);
+    auto document = css::frame::Desktop::create(privateOffice.context())
+                        ->loadComponentFromURL("private:factory/swriter", "_blank", 0,
+                                               dv::bench::hiddenArguments());
     auto cursor = Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW)
                       ->getText()
                       ->createTextCursor();
@@ -217,18 +133,18 @@ Result measure(const std::shared_ptr<dv::uno::OfficeConnection>& connection,
             ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
     }
     result.referenceMs = seconds(start) * 1000.0 / static_cast<double>(paths.size());
-    closeAll(*connection);
+    closeAll(privateOffice.context());
     return result;
 }
 
 // Where the time of one pass goes: the calls of Documents.Open, Copy,
 // the paste and quit, one by one, against a visible target as in a run.
-void profile(dv::uno::OfficeConnection& office, const std::string& name,
+void profile(const PrivateOffice& office, const std::string& name,
              const std::vector<std::string>& paths)
 {
-    closeAll(office);
     auto context = office.context();
-    auto loader = desktop(office);
+    closeAll(context);
+    auto loader = css::frame::Desktop::create(context);
     auto target = Reference<css::frame::XModel>(
         loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, {}), UNO_QUERY_THROW);
     Reference<css::frame::XDispatchProvider> targetFrame(target->getCurrentController()->getFrame(),
@@ -294,21 +210,47 @@ void profile(dv::uno::OfficeConnection& office, const std::string& name,
     }
     std::printf("  (total %.1f)\n", sum);
     std::fflush(stdout);
-    closeAll(office);
+    closeAll(context);
 }
 
-void stopOffice(dv::uno::OfficeConnection& connection)
+int benchmark(bool profileOnly)
 {
-    try {
-        if (auto remote = connection.tryConnect(); remote.is())
-            css::frame::Desktop::create(remote)->terminate();
-    } catch (...) {
+    const dv::bench::TempDir dir("dv-bench");
+    const PrivateOffice office(dir.path(), "dvbench");
+    office.context();
+    const std::string onePage = makeDocument(office, dir.path(), "one-page", 1);
+    const std::string hundredPages = makeDocument(office, dir.path(), "hundred-pages", 100);
+    // Warm the office's filters up before measuring.
+    measure(office, copies(dir.path(), onePage, "warm", 3));
+
+    struct Case {
+        std::string name;
+        std::vector<std::string> paths;
+    };
+    std::vector<Case> cases;
+    for (int n : {1, 10, 50, 200})
+        cases.push_back({std::to_string(n) + " x 1 page",
+                         copies(dir.path(), onePage, "p" + std::to_string(n), n)});
+    cases.push_back({"10 x 100 pages", copies(dir.path(), hundredPages, "h", 10)});
+
+    double ratio200 = 0;
+    if (!profileOnly)
+        std::printf("%-16s %14s %14s %7s %18s %10s %8s\n", "case", "clipboard/doc", "reference/doc",
+                    "ratio", "office RSS (MB)", "open after", "reports");
+    for (const auto& c : profileOnly ? std::vector<Case>() : cases) {
+        const Result r = measure(office, c.paths);
+        const double ratio = r.clipboardMs / r.referenceMs;
+        if (c.paths.size() == 200)
+            ratio200 = ratio;
+        std::printf("%-16s %11.1f ms %11.1f ms %7.2f %8.0f -> %6.0f %10d %8d\n", c.name.c_str(),
+                    r.clipboardMs, r.referenceMs, ratio, r.before, r.after, r.openAfter, r.reports);
+        std::fflush(stdout);
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    for (int group : groups())
-        ::kill(-group, SIGKILL);
-    std::error_code ec;
-    fs::remove_all(g_dir, ec);
+    profile(office, "50 x 1 page", cases[2].paths);
+    profile(office, "10 x 100 pages", cases[4].paths);
+    if (!profileOnly)
+        std::printf("overhead/reference ratio: %.2f\n", ratio200);
+    return 0;
 }
 
 } // namespace
@@ -317,70 +259,5 @@ int main(int argc, char** argv)
 {
     // --profile: only the breakdown of a pass, without the table.
     const bool profileOnly = argc > 1 && std::string(argv[1]) == "--profile";
-    std::string pattern = (fs::temp_directory_path() / "dv-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return 1;
-    g_dir = pattern;
-    g_pids = g_dir + "/office.pids";
-    const std::string starter = g_dir + "/start-office";
-    std::ofstream(starter) << "#!/bin/sh\necho $$ >> '" << g_pids
-                           << "'\nexec /usr/lib/libreoffice/program/soffice "
-                              "-env:UserInstallation=file://"
-                           << g_dir << "/profile --headless \"$@\"\n";
-    ::chmod(starter.c_str(), 0755);
-
-    dv::uno::OfficeSettings settings;
-    settings.pipe = "dvbench" + std::to_string(::getpid());
-    settings.program = starter;
-    settings.headless = true;
-    settings.startTimeout = std::chrono::seconds(120);
-    auto connection = dv::uno::makeOfficeConnection(settings);
-
-    int status = 0;
-    try {
-        connection->context();
-        const std::string onePage = makeDocument(*connection, "one-page", 1);
-        const std::string hundredPages = makeDocument(*connection, "hundred-pages", 100);
-        // Warm the office's filters up before measuring.
-        measure(connection, copies(onePage, "warm", 3));
-
-        struct Case {
-            std::string name;
-            std::vector<std::string> paths;
-        };
-        std::vector<Case> cases;
-        for (int n : {1, 10, 50, 200})
-            cases.push_back(
-                {std::to_string(n) + " x 1 page", copies(onePage, "p" + std::to_string(n), n)});
-        cases.push_back({"10 x 100 pages", copies(hundredPages, "h", 10)});
-
-        double ratio200 = 0;
-        if (!profileOnly)
-            std::printf("%-16s %14s %14s %7s %18s %10s %8s\n", "case", "clipboard/doc",
-                        "reference/doc", "ratio", "office RSS (MB)", "open after", "reports");
-        for (const auto& c : profileOnly ? std::vector<Case>() : cases) {
-            const Result r = measure(connection, c.paths);
-            const double ratio = r.clipboardMs / r.referenceMs;
-            if (c.paths.size() == 200)
-                ratio200 = ratio;
-            std::printf("%-16s %11.1f ms %11.1f ms %7.2f %8.0f -> %6.0f %10d %8d\n", c.name.c_str(),
-                        r.clipboardMs, r.referenceMs, ratio, r.before, r.after, r.openAfter,
-                        r.reports);
-            std::fflush(stdout);
-        }
-        profile(*connection, "50 x 1 page", cases[2].paths);
-        profile(*connection, "10 x 100 pages", cases[4].paths);
-        if (!profileOnly)
-            std::printf("overhead/reference ratio: %.2f\n", ratio200);
-    } catch (const dv::Failure& failure) {
-        std::fprintf(stderr, "import_bench: %s\n", failure.what());
-        status = 1;
-    } catch (const css::uno::Exception& e) {
-        std::fprintf(stderr, "import_bench: %s\n", dv::uno::toUtf8(e.Message).c_str());
-        status = 1;
-    }
-    stopOffice(*connection);
-    std::fflush(nullptr);
-    // The UNO runtime's threads do not survive static destruction.
-    std::_Exit(status);
+    dv::bench::runAndExit("import_bench", [&] { return benchmark(profileOnly); });
 }

@@ -216,8 +216,7 @@ std::vector<std::string> generate(const PrivateOffice& office, const std::string
         std::snprintf(name, sizeof name, big ? "soak-%04d-long" : "soak-%04d", position);
         const std::string path = docs + "/" + name + ".docx";
         const auto begin = Clock::now();
-        dv::bench::convertFlatOdf(context,
-                                  big ? longDocument(position) : onePageDocument(position),
+        dv::bench::convertFlatOdf(context, big ? longDocument(position) : onePageDocument(position),
                                   dir + "/scratch.fodt", path, dv::bench::kDocxFilter);
         (big ? longSeconds : onePageSeconds) += secondsBetween(begin, Clock::now());
         paths.push_back(path);
