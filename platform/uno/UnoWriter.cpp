@@ -87,9 +87,9 @@ public:
     {
         m_connection->call(
             [&] {
-                Sequence<css::beans::PropertyValue> arguments{
-                    property("FilterName", css::uno::Any(fromUtf8(filterName))),
-                    property("Overwrite", css::uno::Any(overwrite))};
+                Sequence<css::beans::PropertyValue> arguments(2);
+                arguments[0] = property("FilterName", css::uno::Any(fromUtf8(filterName)));
+                arguments[1] = property("Overwrite", css::uno::Any(overwrite));
                 Reference<css::frame::XStorable>(m_model, UNO_QUERY_THROW)
                     ->storeToURL(fileUrlOfPath(path), arguments);
             },

@@ -1,0 +1,160 @@
+#include "batch/BatchRun.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace dv::batch {
+
+namespace {
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string reasonOf(const Failure& failure)
+{
+    return failure.description().empty() ? "error " + std::to_string(failure.number())
+                                         : failure.description();
+}
+
+// The Word substitute's sequence, as in the window's run: a fresh instance
+// opens the document, copies its whole range and quits. A failure leaves the
+// instance to close its documents when it is released.
+void copyDocument(WordAutomation& word, const std::string& path)
+{
+    std::shared_ptr<WordApplication> instance = word.createInstance();
+    std::shared_ptr<WordDocument> document = instance->DocumentsOpen(path);
+    std::shared_ptr<WordRange> range = document->Range();
+    try {
+        range->Copy();
+    } catch (const IncompleteCopy&) {
+        instance->quit();
+        throw;
+    }
+    instance->quit();
+}
+
+// Closes the merged document on every way out, stored or not, so that it is
+// not left behind in the office.
+class ClosedOnExit {
+public:
+    explicit ClosedOnExit(std::shared_ptr<OfficeDocument> document)
+        : m_document(std::move(document))
+    {
+    }
+    ~ClosedOnExit()
+    {
+        try {
+            m_document->close();
+        } catch (const Failure&) {
+            // An office that is gone has closed it already.
+        }
+    }
+    ClosedOnExit(const ClosedOnExit&) = delete;
+    ClosedOnExit& operator=(const ClosedOnExit&) = delete;
+
+private:
+    std::shared_ptr<OfficeDocument> m_document;
+};
+
+} // namespace
+
+std::optional<std::string> exportFilterFor(const std::string& outputPath)
+{
+    const auto dot = outputPath.rfind('.');
+    const auto slash = outputPath.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
+    const std::string extension = lowerCase(outputPath.substr(dot + 1));
+    if (extension == "odt")
+        return "writer8";
+    if (extension == "docx")
+        return "MS Word 2007 XML";
+    if (extension == "pdf")
+        return "writer_pdf_Export";
+    return std::nullopt;
+}
+
+int BatchResult::mergedCount() const
+{
+    return static_cast<int>(
+        std::count_if(files.begin(), files.end(), [](const FileOutcome& f) { return f.merged; }));
+}
+
+int BatchResult::failedCount() const
+{
+    return static_cast<int>(files.size()) - mergedCount();
+}
+
+BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
+                     BatchProgress& progress)
+{
+    BatchResult result;
+    std::shared_ptr<OfficeDocument> document;
+    std::shared_ptr<OfficeDispatcher> dispatcher;
+    std::shared_ptr<OfficeFrame> frame;
+    std::optional<ClosedOnExit> closer;
+    try {
+        std::shared_ptr<OfficeServiceManager> serviceManager = office.createServiceManager();
+        std::shared_ptr<OfficeDesktop> desktop = serviceManager->createDesktop();
+        document = desktop->loadComponentFromURL("private:factory/swriter", "_blank", 0);
+        closer.emplace(document);
+        dispatcher = serviceManager->createDispatchHelper();
+        frame = document->getCurrentController()->getFrame();
+    } catch (const Failure& failure) {
+        // Without a merged document nothing can be merged.
+        result.storeProblem = reasonOf(failure);
+        for (const auto& path : job.inputs)
+            result.files.push_back({path, false, result.storeProblem});
+        return result;
+    }
+
+    const int total = static_cast<int>(job.inputs.size());
+    for (int index = 1; index <= total; ++index) {
+        FileOutcome outcome{job.inputs[static_cast<std::size_t>(index - 1)], false, {}};
+        progress.starting(index, total, outcome.path);
+        bool copied = false;
+        try {
+            copyDocument(word, outcome.path);
+            copied = true;
+        } catch (const IncompleteCopy& lost) {
+            // The rest of it is on the clipboard: merged, with a note.
+            copied = true;
+            outcome.problem = reasonOf(lost);
+        } catch (const Failure& failure) {
+            // The clipboard still holds the previous document: nothing to paste.
+            outcome.problem = reasonOf(failure);
+        }
+        if (copied) {
+            try {
+                dispatcher->executeDispatch(*frame, ".uno:Paste", "", 0);
+                outcome.merged = true;
+                document->finishPastedDocument();
+            } catch (const Failure& failure) {
+                outcome.problem =
+                    outcome.merged ? "merged, but " + reasonOf(failure) : reasonOf(failure);
+            }
+        }
+        result.files.push_back(outcome);
+        progress.finished(outcome);
+    }
+
+    if (result.mergedCount() == 0) {
+        result.storeProblem = "no document was merged";
+        return result;
+    }
+    progress.storing(job.output);
+    try {
+        document->storeToFile(job.output, job.filterName, job.overwrite);
+        result.stored = true;
+    } catch (const Failure& failure) {
+        result.storeProblem = reasonOf(failure);
+    }
+    return result;
+}
+
+} // namespace dv::batch
