@@ -12,22 +12,22 @@ Program::Program(Office& office, WordAutomation& word, DocumentViewer* viewer)
     m_form->setEditRecorder(&m_listCommands->recorder());
     m_form->importRun().setRunObserver(&m_listCommands->runReport());
 
-    ListCommands& c = *m_listCommands;
+    ListCommands* c = m_listCommands.get();
     m_listMenu = new QtListMenu(m_window.listView1(), m_window,
                                 ListMenuCommands{
-                                    [&c] { c.undo(); },
-                                    [&c] { c.redo(); },
-                                    [&c] { c.sortByName(); },
-                                    [&c] { c.sortByDateModified(); },
-                                    [&c] { c.reverseOrder(); },
-                                    [&c] { c.removeDuplicates(); },
-                                    [&c] { c.removeMissingFiles(); },
-                                    [&c] { c.openSelectedDocument(); },
-                                    [&c] { c.showSelectedInFileManager(); },
-                                    [&c] { c.saveListAs(); },
-                                    [&c] { c.openList(); },
-                                    [&c] { c.checkDocuments(); },
-                                    [&c] { c.showLastRunReport(); },
+                                    [c] { c->undo(); },
+                                    [c] { c->redo(); },
+                                    [c] { c->sortByName(); },
+                                    [c] { c->sortByDateModified(); },
+                                    [c] { c->reverseOrder(); },
+                                    [c] { c->removeDuplicates(); },
+                                    [c] { c->removeMissingFiles(); },
+                                    [c] { c->openSelectedDocument(); },
+                                    [c] { c->showSelectedInFileManager(); },
+                                    [c] { c->saveListAs(); },
+                                    [c] { c->openList(); },
+                                    [c] { c->checkDocuments(); },
+                                    [c] { c->showLastRunReport(); },
                                 });
     m_window.setEvents(m_form.get());
 }

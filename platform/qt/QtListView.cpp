@@ -5,13 +5,13 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QIcon>
-#include <QStyle>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStyle>
 
 #include <utility>
 
@@ -58,8 +58,7 @@ void QtListView::setPath(QTreeWidgetItem& item, const std::string& path) const
     item.setToolTip(0, toQ(marked->second.second));
 }
 
-void QtListView::setMark(const std::string& path, DocumentProblem problem,
-                         const std::string& note)
+void QtListView::setMark(const std::string& path, DocumentProblem problem, const std::string& note)
 {
     if (problem == DocumentProblem::None)
         m_marks.erase(path);

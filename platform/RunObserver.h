@@ -1,0 +1,25 @@
+#pragma once
+
+// What one import run did with each document, for a report after the run.
+
+#include <string>
+
+namespace dv {
+
+struct MergePass {
+    std::string path;
+    bool merged = false;
+    // The last failure of the pass, if any: its step and what went wrong.
+    // A merged pass may carry one too (part of the document did not travel).
+    int failedStep = 0;
+    std::string failure;
+};
+
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    virtual void runStarted() = 0;
+    virtual void passEnded(const MergePass& pass) = 0;
+};
+
+} // namespace dv
