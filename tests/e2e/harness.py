@@ -274,6 +274,19 @@ class Session(contextlib.ExitStack):
         log(f"screenshot {path}")
 
 
+    def screenshot_with_popups(self, window, path):
+        """The screen around a window, so that a menu it opened shows too."""
+        out = self.xdotool("getwindowgeometry", str(window))
+        position = re.search(r"Position: (\d+),(\d+)", out)
+        width, height = self.geometry(window)
+        left, top = (int(position.group(1)), int(position.group(2))) if position else (0, 0)
+        crop = f"{width + 260}x{height + 120}+{max(left - 10, 0)}+{max(top - 10, 0)}"
+        tool = shutil.which("import-im6.q16") or "/usr/bin/import-im6.q16"
+        subprocess.run([tool, "-window", "root", "-crop", crop, "+repage", "-strip", path],
+                       env=self.x_env(), check=True, timeout=60)
+        log(f"screenshot {path}")
+
+
 def _raise_interrupt(signum, frame):
     raise KeyboardInterrupt(f"signal {signum}")
 

@@ -17,6 +17,7 @@ import harness
 # The buttons' places in twips (left, top, width, height).
 LOAD_SAMPLES = (4080, 3270, 3840, 405)
 START_IMPORT = (120, 3780, 7800, 405)
+FILE_LIST = (120, 120, 6840, 2535)
 
 LIST_LABEL = re.compile(r"^(?:[•◦▪‣·\-–*]|\d+[.)])\s*")
 
@@ -96,6 +97,20 @@ def main(build_dir):
         if target:
             shutil.copyfile(shot, target)
             harness.log(f"saved the screenshot as {target}")
+
+        # The list's context menu, for the README's second picture.
+        x, y = harness.twips_centre(*FILE_LIST)
+        s.xdotool("mousemove", "--window", str(window), "--sync", str(x // 2), str(y))
+        s.xdotool("click", "3")
+        harness.time.sleep(1.0)
+        menu_shot = os.path.join(s.artifacts, "context-menu.png")
+        s.screenshot_with_popups(window, menu_shot)
+        menu_target = os.environ.get("DOCUVANE_UPDATE_MENU_SCREENSHOT")
+        if menu_target:
+            shutil.copyfile(menu_shot, menu_target)
+            harness.log(f"saved the context menu's screenshot as {menu_target}")
+        s.xdotool("key", "Escape")
+        harness.time.sleep(0.5)
 
         s.click(window, *harness.twips_centre(*START_IMPORT))
         box, title = s.wait_box(window, 300, "Done.")
