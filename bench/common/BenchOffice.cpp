@@ -318,4 +318,43 @@ std::string oneLine(std::string text)
     return text;
 }
 
+std::string proseDocument(const css::uno::Reference<css::uno::XComponentContext>& context,
+                          const std::string& dir, const std::string& name, int pages)
+{
+    std::string body;
+    for (int page = 0; page < pages; ++page) {
+        for (int p = 0; p < 9; ++p) {
+            body += "<text:p>Page " + std::to_string(page + 1) + ", paragraph " +
+                    std::to_string(p + 1) +
+                    ": the quick brown fox jumps over the lazy dog while the merge goes on, "
+                    "and every document carries enough words to fill a page of an ordinary "
+                    "letter with text that a reader would recognise as prose.</text:p>";
+        }
+    }
+    const std::string flat = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)" +
+                             body + "</office:text></office:body></office:document>\n";
+    const std::string target = dir + "/" + name + ".docx";
+    convertFlatOdf(context, flat, dir + "/" + name + ".fodt", target, kDocxFilter);
+    return target;
+}
+
+std::vector<std::string> copiesOf(const std::string& dir, const std::string& original,
+                                  const std::string& name, int n)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < n; ++i) {
+        const std::string path = dir + "/" + name + "-" + std::to_string(i + 1) + ".docx";
+        std::filesystem::copy_file(original, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 } // namespace dv::bench

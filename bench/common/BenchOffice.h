@@ -11,6 +11,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,6 +117,18 @@ constexpr const char* kDocxFilter = "MS Word 2007 XML";
 void convertFlatOdf(const css::uno::Reference<css::uno::XComponentContext>& context,
                     const std::string& flat, const std::string& source, const std::string& target,
                     const std::string& filter);
+
+// A .docx of `pages` pages of plain prose (about 45 lines each), made in
+// `dir` through the office; returns its path.
+std::string proseDocument(const css::uno::Reference<css::uno::XComponentContext>& context,
+                          const std::string& dir, const std::string& name, int pages);
+
+// `n` copies of a .docx in `dir`, named `name`-1.docx and on.
+std::vector<std::string> copiesOf(const std::string& dir, const std::string& original,
+                                  const std::string& name, int n);
+
+// Seconds since a moment of the steady clock.
+double secondsSince(std::chrono::steady_clock::time_point since);
 
 // Line breaks as spaces, so a report reads on one line.
 std::string oneLine(std::string text);

@@ -45,47 +45,8 @@ using dv::bench::PrivateOffice;
 
 namespace {
 
-// A document of the given number of pages (about 45 lines of text each).
-std::string makeDocument(const PrivateOffice& office, const std::string& dir,
-                         const std::string& name, int pages)
-{
-    std::string body;
-    for (int page = 0; page < pages; ++page) {
-        for (int p = 0; p < 9; ++p) {
-            body += "<text:p>Page " + std::to_string(page + 1) + ", paragraph " +
-                    std::to_string(p + 1) +
-                    ": the quick brown fox jumps over the lazy dog while the merge goes on, "
-                    "and every document carries enough words to fill a page of an ordinary "
-                    "letter with text that a reader would recognise as prose.</text:p>";
-        }
-    }
-    const std::string flat = R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)" +
-                             body + "</office:text></office:body></office:document>\n";
-    const std::string target = dir + "/" + name + ".docx";
-    dv::bench::convertFlatOdf(office.context(), flat, dir + "/" + name + ".fodt", target,
-                              dv::bench::kDocxFilter);
-    return target;
-}
-
-std::vector<std::string> copies(const std::string& dir, const std::string& original,
-                                const std::string& name, int n)
-{
-    std::vector<std::string> paths;
-    for (int i = 0; i < n; ++i) {
-        const std::string path = dir + "/" + name + "-" + std::to_string(i + 1) + ".docx";
-        fs::copy_file(original, path, fs::copy_options::overwrite_existing);
-        paths.push_back(path);
-    }
-    return paths;
-}
-
 using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+using dv::bench::copiesOf;
 
 struct Result {
     double clipboardMs;
@@ -113,7 +74,8 @@ Result measure(const PrivateOffice& privateOffice, const std::vector<std::string
         dv::ImportRun run(fakes.env());
         const auto start = Clock::now();
         run.PushButton2_Click();
-        result.clipboardMs = seconds(start) * 1000.0 / static_cast<double>(paths.size());
+        result.clipboardMs =
+            dv::bench::secondsSince(start) * 1000.0 / static_cast<double>(paths.size());
         result.reports = static_cast<int>(fakes.dialogs.reports().size());
     }
     result.openAfter = static_cast<int>(openComponents(privateOffice.context()).size());
@@ -132,7 +94,8 @@ Result measure(const PrivateOffice& privateOffice, const std::vector<std::string
         Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
             ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
     }
-    result.referenceMs = seconds(start) * 1000.0 / static_cast<double>(paths.size());
+    result.referenceMs =
+        dv::bench::secondsSince(start) * 1000.0 / static_cast<double>(paths.size());
     closeAll(privateOffice.context());
     return result;
 }
@@ -218,10 +181,12 @@ int benchmark(bool profileOnly)
     const dv::bench::TempDir dir("dv-bench");
     const PrivateOffice office(dir.path(), "dvbench");
     office.context();
-    const std::string onePage = makeDocument(office, dir.path(), "one-page", 1);
-    const std::string hundredPages = makeDocument(office, dir.path(), "hundred-pages", 100);
+    const std::string onePage =
+        dv::bench::proseDocument(office.context(), dir.path(), "one-page", 1);
+    const std::string hundredPages =
+        dv::bench::proseDocument(office.context(), dir.path(), "hundred-pages", 100);
     // Warm the office's filters up before measuring.
-    measure(office, copies(dir.path(), onePage, "warm", 3));
+    measure(office, copiesOf(dir.path(), onePage, "warm", 3));
 
     struct Case {
         std::string name;
@@ -230,8 +195,8 @@ int benchmark(bool profileOnly)
     std::vector<Case> cases;
     for (int n : {1, 10, 50, 200})
         cases.push_back({std::to_string(n) + " x 1 page",
-                         copies(dir.path(), onePage, "p" + std::to_string(n), n)});
-    cases.push_back({"10 x 100 pages", copies(dir.path(), hundredPages, "h", 10)});
+                         copiesOf(dir.path(), onePage, "p" + std::to_string(n), n)});
+    cases.push_back({"10 x 100 pages", copiesOf(dir.path(), hundredPages, "h", 10)});
 
     double ratio200 = 0;
     if (!profileOnly)
