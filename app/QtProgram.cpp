@@ -1,5 +1,9 @@
 #include "app/QtProgram.h"
 
+#include "platform/qt/QtMergeOptionsDialog.h"
+#include "shell/ErrorReport.h"
+#include "shell/MergeSettings.h"
+
 namespace dv {
 
 Program::Program(Office& office, WordAutomation& word, DocumentViewer* viewer)
@@ -28,8 +32,20 @@ Program::Program(Office& office, WordAutomation& word, DocumentViewer* viewer)
                                     [c] { c->openList(); },
                                     [c] { c->checkDocuments(); },
                                     [c] { c->showLastRunReport(); },
+                                    [this] { editMergeOptions(); },
                                 });
+    m_form->importRun().setMergeOptions(loadMergeOptions(m_settings));
     m_window.setEvents(m_form.get());
+}
+
+void Program::editMergeOptions()
+{
+    MergeOptions options = m_form->importRun().mergeOptions();
+    if (!dv::editMergeOptions(&m_window, options))
+        return;
+    m_form->importRun().setMergeOptions(options);
+    Procedure proc(m_dialogs, "in Mergewell2021/08/31.Form1.MergeOptions ");
+    proc.step(10, [&] { saveMergeOptions(m_settings, options); });
 }
 
 Env Program::env()

@@ -27,6 +27,8 @@ public:
     QtListMenu& listMenu() { return *m_listMenu; }
     QtEditHistory& editHistory() { return m_history; }
     Env env();
+    // "Merge Options...": the dialog, then the run's options and the settings.
+    void editMergeOptions();
 
 private:
     QtForm1 m_window;

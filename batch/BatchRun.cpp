@@ -105,6 +105,8 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         closer.emplace(document);
         dispatcher = serviceManager->createDispatchHelper();
         frame = document->getCurrentController()->getFrame();
+        if (job.options.contents)
+            document->insertContentsIndex();
     } catch (const Failure& failure) {
         // Without a merged document nothing can be merged.
         result.storeProblem = reasonOf(failure);
@@ -113,6 +115,7 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         return result;
     }
 
+    word.beginMerge(job.options);
     const int total = static_cast<int>(job.inputs.size());
     for (int index = 1; index <= total; ++index) {
         FileOutcome outcome{job.inputs[static_cast<std::size_t>(index - 1)], false, {}};
@@ -149,6 +152,8 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
     }
     progress.storing(job.output);
     try {
+        if (job.options.contents)
+            document->updateContentsIndex();
         document->storeToFile(job.output, job.filterName, job.overwrite);
         result.stored = true;
     } catch (const Failure& failure) {

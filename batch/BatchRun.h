@@ -22,6 +22,8 @@ struct BatchJob {
     std::string output;
     std::string filterName;
     bool overwrite = false;
+    // How the documents join, as in the window's run.
+    MergeOptions options;
 };
 
 struct FileOutcome {

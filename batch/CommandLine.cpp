@@ -60,8 +60,20 @@ CommandLine parseMerge(const std::vector<std::string>& arguments)
     const QCommandLineOption version({"v", "version"}, "Displays version information.");
     const QCommandLineOption output({"o", "output"}, "The merged document's file.", "OUT");
     const QCommandLineOption force({"f", "force"}, "Replaces OUT when it exists.");
-    // Options of how documents are joined go here, next to these.
-    parser.addOptions({help, version, output, force});
+    const QCommandLineOption between(
+        "between",
+        "What goes between documents: none (the default), page (a page break) or layout "
+        "(a new page in the document's own page layout).",
+        "WHAT");
+    const QCommandLineOption bookmarks("bookmarks",
+                                       "A bookmark named after its file at each document's start.");
+    const QCommandLineOption contents("contents",
+                                      "A table of contents at the top, one entry per document.");
+    const QCommandLineOption keepFields(
+        "keep-fields",
+        "Fields describing a document (file name, title, author, dates, page count) keep "
+        "their values from the source.");
+    parser.addOptions({help, version, output, force, between, bookmarks, contents, keepFields});
     parser.addPositionalArgument("merge", "The command.", "merge");
     parser.addPositionalArgument(
         "FILE",
@@ -101,7 +113,26 @@ CommandLine parseMerge(const std::vector<std::string>& arguments)
             return usageError("@ needs the list file's name: @LIST", "docuvane merge");
     }
 
+    MergeOptions options;
+    if (parser.isSet(between)) {
+        const QStringList values = parser.values(between);
+        const QString value = values.back();
+        if (value == "none")
+            options.between = MergeOptions::Between::Nothing;
+        else if (value == "page")
+            options.between = MergeOptions::Between::PageBreak;
+        else if (value == "layout")
+            options.between = MergeOptions::Between::PageLayout;
+        else
+            return usageError("--between takes none, page or layout, not '" + utf8(value) + "'",
+                              "docuvane merge");
+    }
+    options.bookmarks = parser.isSet(bookmarks);
+    options.contents = parser.isSet(contents);
+    options.keepFieldValues = parser.isSet(keepFields);
+
     line.action = CommandLine::Action::Merge;
+    line.merge.options = options;
     line.merge.output = utf8(outputs.front());
     line.merge.force = parser.isSet(force);
     for (const QString& file : files)

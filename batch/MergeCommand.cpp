@@ -150,6 +150,7 @@ int runMergeCommand(const MergeRequest& request, Office& office, WordAutomation&
     BatchJob job;
     job.output = fs::absolute(request.output).string();
     job.overwrite = request.force;
+    job.options = request.options;
     const std::optional<std::string> filter = exportFilterFor(request.output);
     if (!filter)
         return usageError(err, "cannot tell the format of " + request.output +

@@ -20,6 +20,7 @@ struct MergeRequest {
     std::vector<std::string> sources;
     std::string output;
     bool force = false;
+    MergeOptions options;
 };
 
 // The paths of a list file: one per line (UTF-8, LF or CRLF), blank lines

@@ -66,6 +66,10 @@ void ImportRun::PushButton2_Click()
         proc.step(116, [&] { dispatcher = need(serviceManager).createDispatchHelper(); });
         proc.step(118, [&] { controller = need(document).getCurrentController(); });
         proc.step(120, [&] { frame = need(need(document).getCurrentController()).getFrame(); });
+        // The options hold for the whole run, even when changed meanwhile.
+        const MergeOptions options = m_options;
+        if (options.contents)
+            proc.step(121, [&] { need(document).insertContentsIndex(); });
 
         tellObserver(m_observer, [](RunObserver& o) { o.runStarted(); });
         int n = 0;
@@ -73,6 +77,7 @@ void ImportRun::PushButton2_Click()
         proc.step(122, [&] {
             n = env.list.count();
             i = 1;
+            env.word.beginMerge(options);
         });
         std::string path;
         while (i <= n) {
@@ -120,6 +125,8 @@ void ImportRun::PushButton2_Click()
             ++i;
         }
 
+        if (options.contents)
+            proc.step(141, [&] { need(document).updateContentsIndex(); });
         proc.step(142, [&] { QuitWord(env); });
         proc.step(144, [&] { env.window.setMousePointer(pointer::Default); });
         proc.step(146, [&] { env.progress.setValue(0); });

@@ -24,12 +24,17 @@ public:
     // Told of every pass, for a report after the run; optional.
     void setRunObserver(RunObserver* observer) { m_observer = observer; }
 
+    // How the documents join; all off unless set. Read when a run starts.
+    void setMergeOptions(const MergeOptions& options) { m_options = options; }
+    const MergeOptions& mergeOptions() const { return m_options; }
+
     // True while a run is under way; a click meanwhile does nothing.
     bool ImportInProgress = false;
 
 private:
     Env m_env;
     RunObserver* m_observer = nullptr;
+    MergeOptions m_options;
 };
 
 } // namespace dv

@@ -12,6 +12,30 @@
 
 namespace dv {
 
+// How documents join in the merged document. All off is the plain merge:
+// each document follows the one before with nothing between them.
+struct MergeOptions {
+    enum class Between {
+        Nothing,    // the next document goes on where the last one ended
+        PageBreak,  // each document after the first starts a new page
+        PageLayout, // each starts a new page in its own page layout
+    };
+    Between between = Between::Nothing;
+    // A bookmark at each document's start, named after its file.
+    bool bookmarks = false;
+    // A table of contents at the top, one entry per document.
+    bool contents = false;
+    // Fields describing a document (file name, title, author, dates, page
+    // count) keep showing what they showed in the source.
+    bool keepFieldValues = false;
+
+    bool anyOn() const
+    {
+        return between != Between::Nothing || bookmarks || contents || keepFieldValues;
+    }
+    bool operator==(const MergeOptions&) const = default;
+};
+
 class OfficeFrame {
 public:
     virtual ~OfficeFrame() = default;
@@ -30,6 +54,11 @@ public:
     // Finishes what the last paste brought in: what the clipboard cannot
     // carry as it is (tracked changes) travels as marks and is made again here.
     virtual void finishPastedDocument() = 0;
+    // Puts a table of contents at the top of the document, built from the
+    // entry marks that the merge options make at each document's start.
+    virtual void insertContentsIndex() = 0;
+    // Brings every table of contents of the document up to date.
+    virtual void updateContentsIndex() = 0;
     // Stores a copy of the document in the file at `path` through the
     // office's export filter of that name ("writer8", "MS Word 2007 XML",
     // "writer_pdf_Export"). An existing file is replaced only when
@@ -109,6 +138,10 @@ public:
     virtual std::shared_ptr<WordApplication> createInstance() = 0;
     // A running instance that has not quit; throws when there is none.
     virtual std::shared_ptr<WordApplication> getRunningInstance() = 0;
+    // Starts a new merge: every copy made from now on carries these options
+    // into the merged document. The first copy after this call is the first
+    // document of the merge. Reaches no office.
+    virtual void beginMerge(const MergeOptions& options) { (void)options; }
 };
 
 } // namespace dv

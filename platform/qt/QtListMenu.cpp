@@ -41,6 +41,9 @@ QtListMenu::QtListMenu(QtListView& list, QWidget& window, ListMenuCommands comma
         QKeySequence(QStringLiteral("Ctrl+K")), m_commands.checkDocuments);
     add("LastRunReport", QStringLiteral("Last Run &Report"), QKeySequence(QStringLiteral("Ctrl+R")),
         m_commands.lastRunReport);
+    m_menu.addSeparator();
+    add("MergeOptions", QStringLiteral("Merge &Options..."),
+        QKeySequence(QStringLiteral("Ctrl+Alt+O")), m_commands.mergeOptions);
 
     m_list.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {

@@ -28,6 +28,7 @@ struct ListMenuCommands {
     std::function<void()> openList;
     std::function<void()> checkDocuments;
     std::function<void()> lastRunReport;
+    std::function<void()> mergeOptions;
 };
 
 class QtListMenu : public QObject {

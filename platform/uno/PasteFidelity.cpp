@@ -570,7 +570,7 @@ void frameWholeText(const Reference<css::frame::XModel>& model,
 } // namespace
 
 HiddenCopyReport prepareHiddenCopy(const Reference<css::frame::XModel>& model,
-                                   const std::string& documentTag)
+                                   const std::string& documentTag, const DocumentJoin& join)
 {
     HiddenCopyReport report;
     // No view update and no undo step for each of the many edits that follow.
@@ -594,9 +594,12 @@ HiddenCopyReport prepareHiddenCopy(const Reference<css::frame::XModel>& model,
     ParagraphPinner pinner(model, documentTag);
     const auto [first, last] = pinner.pin(Reference<css::container::XEnumerationAccess>(
         Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText(), UNO_QUERY_THROW));
-    reportHeadersAndFooters(model, pinner.pageStyles(), report);
+    // A page style of its own carries the headers and footers along.
+    if (join.options.between != MergeOptions::Between::PageLayout)
+        reportHeadersAndFooters(model, pinner.pageStyles(), report);
     anchorPageObjectsToText(model, report);
     frameWholeText(model, first, last);
+    markDocumentJoin(model, documentTag, join);
     return report;
 }
 

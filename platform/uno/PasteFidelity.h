@@ -15,6 +15,7 @@
 //   list style are set as direct formatting, so the merged document's
 //   definitions of the same style names cannot change them.
 
+#include "platform/Office.h"
 #include "platform/uno/OfficeConnection.h"
 
 #include <com/sun/star/frame/XModel.hpp>
@@ -29,10 +30,37 @@ struct HiddenCopyReport {
     std::vector<std::string> lost;
 };
 
+// How one document joins the merge, as its copy's start carries it.
+struct DocumentJoin {
+    MergeOptions options;
+    // The merge's first document starts no new page of its own.
+    bool firstOfMerge = true;
+    // Unique within the merge; the bookmark's name.
+    std::string bookmarkName;
+    // The file's name, the contents entry of a document without a title.
+    std::string fileName;
+};
+
 // Reshapes a loaded document for a whole copy. `documentTag` makes the names
-// given to its list styles and change marks unique within one office.
+// given to its list styles, change marks and page style unique within one office.
 HiddenCopyReport prepareHiddenCopy(const css::uno::Reference<css::frame::XModel>& model,
-                                   const std::string& documentTag);
+                                   const std::string& documentTag, const DocumentJoin& join = {});
+
+// What the merge options put at the start of a prepared copy: a page break
+// or a page style of its own, a bookmark, a contents entry; and the fields
+// describing the document turned into the text they show.
+void markDocumentJoin(const css::uno::Reference<css::frame::XModel>& model,
+                      const std::string& documentTag, const DocumentJoin& join);
+
+// Puts back the header and footer text of the page styles that arrived
+// with the last paste, which the office's clipboard cannot carry.
+void restorePastedPageParts(const css::uno::Reference<css::frame::XModel>& merged);
+
+// A table of contents at the top of the merged document, made from entry
+// marks only; the view's cursor goes to the end, where the pastes go.
+void insertContentsIndex(const css::uno::Reference<css::frame::XModel>& merged);
+// Updates every table of contents of the merged document.
+void updateContentsIndexes(const css::uno::Reference<css::frame::XModel>& merged);
 
 // Turns the change marks that arrived with a paste back into tracked changes
 // and removes the marks. Returns how many changes were made again.

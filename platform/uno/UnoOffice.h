@@ -60,6 +60,7 @@ public:
     ~UnoWordAutomation() override;
     std::shared_ptr<WordApplication> createInstance() override;
     std::shared_ptr<WordApplication> getRunningInstance() override;
+    void beginMerge(const MergeOptions& options) override;
 
     struct Registry;
 

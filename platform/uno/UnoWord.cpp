@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -214,6 +215,25 @@ inputLoadArguments(const Reference<css::task::XInteractionHandler>& handler)
 
 struct UnoWordAutomation::Registry {
     std::vector<std::weak_ptr<WordInstance>> instances;
+    // The merge under way: its options, how many documents were copied
+    // for it, and the bookmark names given so far.
+    MergeOptions options;
+    int copies = 0;
+    std::set<std::string> bookmarkNames;
+
+    // How the next copy joins the merge.
+    DocumentJoin nextJoin(const std::string& path)
+    {
+        DocumentJoin join;
+        join.options = options;
+        join.firstOfMerge = copies++ == 0;
+        join.fileName = std::filesystem::path(path).filename().string();
+        std::string name = join.fileName;
+        for (int n = 2; !bookmarkNames.insert(name).second; ++n)
+            name = join.fileName + " (" + std::to_string(n) + ")";
+        join.bookmarkName = name;
+        return join;
+    }
     // Those of the office connected last; a new office gets new ones.
     std::shared_ptr<OfficeServices> services;
 };
@@ -240,6 +260,7 @@ public:
 
     bool hasQuit() const { return m_quit; }
     OfficeConnection& connection() const { return *m_connection; }
+    UnoWordAutomation::Registry& registry() const { return *m_registry; }
 
     // The services of the office in reach. An office lost during a run is
     // not started again from here: the rest of the run fails at once.
@@ -291,11 +312,12 @@ public:
     {
         OfficeServices& services = m_instance->services();
         const std::string tag = services.nextDocumentTag();
+        const DocumentJoin join = m_instance->registry().nextJoin(m_path);
         m_instance->connection().call([&] {
             Reference<css::frame::XController> controller = m_model->getCurrentController();
             if (!controller.is())
                 throw Failure(err::AutomationError, "The document is no longer open");
-            const HiddenCopyReport report = prepareHiddenCopy(m_model, tag);
+            const HiddenCopyReport report = prepareHiddenCopy(m_model, tag, join);
             Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
                 ->getViewCursor()
                 ->gotoStart(false);
@@ -458,6 +480,13 @@ std::shared_ptr<WordApplication> UnoWordAutomation::createInstance()
     std::erase_if(m_registry->instances, [](const auto& weak) { return weak.expired(); });
     m_registry->instances.push_back(instance);
     return instance;
+}
+
+void UnoWordAutomation::beginMerge(const MergeOptions& options)
+{
+    m_registry->options = options;
+    m_registry->copies = 0;
+    m_registry->bookmarkNames.clear();
 }
 
 std::shared_ptr<WordApplication> UnoWordAutomation::getRunningInstance()

@@ -79,7 +79,22 @@ public:
 
     void finishPastedDocument() override
     {
-        m_connection->call([&] { restorePastedChanges(m_model); }, kMergedClosed);
+        m_connection->call(
+            [&] {
+                restorePastedChanges(m_model);
+                restorePastedPageParts(m_model);
+            },
+            kMergedClosed);
+    }
+
+    void insertContentsIndex() override
+    {
+        m_connection->call([&] { uno::insertContentsIndex(m_model); }, kMergedClosed);
+    }
+
+    void updateContentsIndex() override
+    {
+        m_connection->call([&] { updateContentsIndexes(m_model); }, kMergedClosed);
     }
 
     void storeToFile(const std::string& path, const std::string& filterName,

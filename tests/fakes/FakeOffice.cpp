@@ -32,6 +32,16 @@ public:
         m_suite.hit("finishPastedDocument");
         m_suite.finished.push_back(m_suite.pasted.empty() ? std::string() : m_suite.pasted.back());
     }
+    void insertContentsIndex() override
+    {
+        m_suite.hit("insertContentsIndex");
+        m_suite.contentsIndexAt = static_cast<int>(m_suite.pasted.size());
+    }
+    void updateContentsIndex() override
+    {
+        m_suite.hit("updateContentsIndex");
+        m_suite.contentsUpdatedAt = static_cast<int>(m_suite.pasted.size());
+    }
     void storeToFile(const std::string& path, const std::string& filterName,
                      bool overwrite) override
     {
@@ -165,6 +175,11 @@ std::shared_ptr<WordApplication> FakeOfficeSuite::createInstance()
     ++instancesCreated;
     running.push_back(instance);
     return instance;
+}
+
+void FakeOfficeSuite::beginMerge(const MergeOptions& options)
+{
+    mergesBegun.push_back(options);
 }
 
 std::shared_ptr<WordApplication> FakeOfficeSuite::getRunningInstance()

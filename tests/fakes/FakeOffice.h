@@ -17,13 +17,14 @@ namespace dv::fake {
 
 // Operations: createServiceManager, createDesktop, loadComponentFromURL,
 // createDispatchHelper, getCurrentController, getFrame, executeDispatch,
-// finishPastedDocument, storeToFile, close, createInstance, getRunningInstance, DocumentsOpen,
-// Range, Copy, quit.
+// finishPastedDocument, insertContentsIndex, updateContentsIndex, storeToFile, close,
+// createInstance, getRunningInstance, DocumentsOpen, Range, Copy, quit.
 class FakeOfficeSuite : public Office, public WordAutomation, public FailurePlan {
 public:
     std::shared_ptr<OfficeServiceManager> createServiceManager() override;
     std::shared_ptr<WordApplication> createInstance() override;
     std::shared_ptr<WordApplication> getRunningInstance() override;
+    void beginMerge(const MergeOptions& options) override;
 
     // Readable files and their text; any other path fails to open with 53.
     std::map<std::string, std::string> files;
@@ -46,6 +47,12 @@ public:
         std::vector<std::string> pasted;
     };
     std::vector<Stored> stored;
+    // The options of every merge begun, in order.
+    std::vector<MergeOptions> mergesBegun;
+    // How many pastes came before the table of contents was made and
+    // brought up to date; -1 when it never was.
+    int contentsIndexAt = -1;
+    int contentsUpdatedAt = -1;
     int documentsClosed = 0;
     int instancesAlive = 0;
     int instancesCreated = 0;
