@@ -23,8 +23,10 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/PageNumberType.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XDocumentIndex.hpp>
 #include <com/sun/star/text/XDocumentIndexesSupplier.hpp>
@@ -34,6 +36,7 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XRefreshable.hpp>
 
@@ -122,6 +125,12 @@ rtl::OUString entryText(const Reference<css::frame::XModel>& model, const std::s
 constexpr const char* kEntryPrefix = "DocuvaneEntry_";
 constexpr const char* kPagePrefix = "DocuvanePage_";
 
+// Page numbers and page counts travel as marks in a header's or footer's
+// text and become fields again, so "Page 3 of 9" stays true in the merge.
+constexpr char kFieldMark = '\x01';
+constexpr char kPageNumberMark = 'P';
+constexpr char kPageCountMark = 'C';
+
 // The text of a page style's header or footer, empty when it is off.
 std::string partText(const Reference<css::beans::XPropertySet>& style, const char* part)
 {
@@ -131,7 +140,81 @@ std::string partText(const Reference<css::beans::XPropertySet>& style, const cha
     Reference<css::text::XText> text;
     if (on)
         style->getPropertyValue(prefix + "Text") >>= text;
-    return text.is() ? toUtf8(text->getString()) : std::string();
+    if (!text.is())
+        return {};
+    std::string content;
+    Reference<css::container::XEnumeration> paragraphs =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    bool firstParagraph = true;
+    while (paragraphs->hasMoreElements()) {
+        Reference<css::container::XEnumerationAccess> paragraph(paragraphs->nextElement(),
+                                                                UNO_QUERY);
+        if (!paragraph.is())
+            continue;
+        if (!firstParagraph)
+            content += '\n';
+        firstParagraph = false;
+        Reference<css::container::XEnumeration> portions = paragraph->createEnumeration();
+        while (portions->hasMoreElements()) {
+            Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+            if (!portion.is())
+                continue;
+            rtl::OUString type;
+            portion->getPropertyValue("TextPortionType") >>= type;
+            if (type == "TextField") {
+                Reference<css::lang::XServiceInfo> field(portion->getPropertyValue("TextField"),
+                                                         UNO_QUERY);
+                if (field.is() &&
+                    field->supportsService("com.sun.star.text.textfield.PageNumber")) {
+                    content += {kFieldMark, kPageNumberMark};
+                    continue;
+                }
+                if (field.is() && field->supportsService("com.sun.star.text.textfield.PageCount")) {
+                    content += {kFieldMark, kPageCountMark};
+                    continue;
+                }
+            }
+            content +=
+                toUtf8(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString());
+        }
+    }
+    const bool blank = content.find_first_not_of(" \t\n") == std::string::npos;
+    return blank ? std::string() : content;
+}
+
+// Writes a header's or footer's text back, its page numbers and counts as fields.
+void writePartText(const Reference<css::frame::XModel>& merged,
+                   const Reference<css::text::XText>& text, const std::string& content)
+{
+    text->setString({});
+    Reference<css::text::XTextCursor> at = text->createTextCursor();
+    std::string plain;
+    const auto flush = [&] {
+        if (!plain.empty())
+            text->insertString(Reference<css::text::XTextRange>(at.get()), fromUtf8(plain), false);
+        plain.clear();
+    };
+    Reference<css::lang::XMultiServiceFactory> factory(merged, UNO_QUERY_THROW);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] != kFieldMark || i + 1 == content.size()) {
+            plain += content[i];
+            continue;
+        }
+        flush();
+        const char kind = content[++i];
+        Reference<css::beans::XPropertySet> field(
+            factory->createInstance(rtl::OUString::createFromAscii(
+                kind == kPageNumberMark ? "com.sun.star.text.TextField.PageNumber"
+                                        : "com.sun.star.text.TextField.PageCount")),
+            UNO_QUERY_THROW);
+        if (kind == kPageNumberMark) {
+            field->setPropertyValue("NumberingType", Any(css::style::NumberingType::ARABIC));
+            field->setPropertyValue("SubType", Any(css::text::PageNumberType_CURRENT));
+        }
+        text->insertTextContent(Reference<css::text::XTextRange>(at.get()),
+                                Reference<css::text::XTextContent>(field, UNO_QUERY_THROW), false);
+    }
+    flush();
 }
 
 std::string hexOf(const std::string& bytes)
@@ -334,7 +417,7 @@ void restorePastedPageParts(const Reference<css::frame::XModel>& merged)
             Reference<css::text::XText> text;
             style->getPropertyValue(prefix + "Text") >>= text;
             if (text.is())
-                text->setString(fromUtf8(content));
+                writePartText(merged, text, content);
         }
     }
 }

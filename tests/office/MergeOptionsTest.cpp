@@ -89,7 +89,9 @@ const Fixtures& fixtures()
         f.bravo = make(dir, "bravo",
                        fixtures::flatOdt("<text:p>BRAVO-FIRST paragraph.</text:p>", {},
                                          page("pmB", "29.7cm", "21cm", "h"),
-                                         master("pmB", "Header of bravo")));
+                                         master("pmB", "Header of bravo, page <text:page-number "
+                                                       "text:select-page=\"current\">1</"
+                                                       "text:page-number>")));
         f.charlie = make(
             dir, "charlie",
             fixtures::flatOdt(
@@ -140,6 +142,8 @@ struct PageFacts {
     std::string style;
     std::string header;
     bool landscape = false;
+    // The header shows the page number as a field, not as fixed text.
+    bool pageNumberField = false;
 };
 
 PageFacts pageOf(const Reference<css::frame::XModel>& model, const std::string& start)
@@ -164,8 +168,32 @@ PageFacts pageOf(const Reference<css::frame::XModel>& model, const std::string& 
     if (headerOn) {
         Reference<css::text::XText> header;
         style->getPropertyValue("HeaderText") >>= header;
-        if (header.is())
+        if (header.is()) {
             facts.header = uno::toUtf8(header->getString());
+            Reference<css::container::XEnumeration> paragraphs =
+                Reference<css::container::XEnumerationAccess>(header, UNO_QUERY_THROW)
+                    ->createEnumeration();
+            while (paragraphs->hasMoreElements()) {
+                Reference<css::container::XEnumeration> portions =
+                    Reference<css::container::XEnumerationAccess>(paragraphs->nextElement(),
+                                                                  UNO_QUERY_THROW)
+                        ->createEnumeration();
+                while (portions->hasMoreElements()) {
+                    Reference<css::beans::XPropertySet> portion(portions->nextElement(),
+                                                                UNO_QUERY_THROW);
+                    rtl::OUString type;
+                    portion->getPropertyValue("TextPortionType") >>= type;
+                    if (type != "TextField")
+                        continue;
+                    Reference<css::lang::XServiceInfo> field(portion->getPropertyValue("TextField"),
+                                                             UNO_QUERY);
+                    facts.pageNumberField =
+                        facts.pageNumberField ||
+                        (field.is() &&
+                         field->supportsService("com.sun.star.text.textfield.PageNumber"));
+                }
+            }
+        }
     }
     style->getPropertyValue("IsLandscape") >>= facts.landscape;
     return facts;
@@ -216,11 +244,16 @@ TEST_P(BetweenTest, PagesStylesAndHeadersOfEachDocument)
         const PageFacts facts = pageOf(model, starts[i]);
         SCOPED_TRACE(starts[i]);
         EXPECT_THAT(facts.style, testing::StartsWith(c.firstPages[i].style));
-        EXPECT_EQ(facts.header, c.firstPages[i].header);
+        // A page number in a header reads as the page it was last laid out on.
+        if (c.firstPages[i].header.empty())
+            EXPECT_EQ(facts.header, "");
+        else
+            EXPECT_THAT(facts.header, testing::StartsWith(c.firstPages[i].header));
         EXPECT_EQ(facts.landscape, c.firstPages[i].landscape);
         styles.push_back(facts.style);
     }
     if (c.between == Between::PageLayout) {
+        EXPECT_TRUE(pageOf(model, "BRAVO-FIRST").pageNumberField);
         // Each document has a page style of its own.
         EXPECT_NE(styles[0], styles[1]);
         EXPECT_NE(styles[1], styles[2]);
