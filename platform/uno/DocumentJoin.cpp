@@ -217,23 +217,10 @@ void writePartText(const Reference<css::frame::XModel>& merged,
     flush();
 }
 
-std::string hexOf(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
 std::string textOfHex(const std::string& hex)
 {
-    const auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
     std::string text;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        text += static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1]));
+    bytesOfHex(hex, text);
     return text;
 }
 
@@ -350,8 +337,9 @@ void markDocumentJoin(const Reference<css::frame::XModel>& model, const std::str
         Reference<css::text::XTextContent> parts(
             factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
         Reference<css::container::XNamed>(parts, UNO_QUERY_THROW)
-            ->setName(fromUtf8(kPagePrefix + documentTag + "_" + hexOf(partText(style, "Header")) +
-                               "_" + hexOf(partText(style, "Footer"))));
+            ->setName(fromUtf8(kPagePrefix + documentTag + "_" +
+                               hexOfBytes(partText(style, "Header")) + "_" +
+                               hexOfBytes(partText(style, "Footer"))));
         text->insertTextContent(text->getStart(), parts, false);
     } else if (options.between == MergeOptions::Between::PageBreak && !join.firstOfMerge) {
         first->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
@@ -365,7 +353,7 @@ void markDocumentJoin(const Reference<css::frame::XModel>& model, const std::str
             factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
         Reference<css::container::XNamed>(entry, UNO_QUERY_THROW)
             ->setName(fromUtf8(kEntryPrefix + documentTag + "_" +
-                               hexOf(toUtf8(entryText(model, join.fileName)))));
+                               hexOfBytes(toUtf8(entryText(model, join.fileName)))));
         text->insertTextContent(text->getStart(), entry, false);
     }
     if (options.bookmarks) {

@@ -98,40 +98,6 @@ const Sequence<rtl::OUString>& paragraphWrites(bool restart)
     return restart ? restarting : plain;
 }
 
-std::string hexOf(const std::string& text)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(text.size() * 2);
-    for (unsigned char c : text) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-bool unhex(const std::string& hex, std::string& text)
-{
-    if (hex.size() % 2 != 0)
-        return false;
-    const auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    text.clear();
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = value(hex[i]);
-        const int low = value(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        text += static_cast<char>(high * 16 + low);
-    }
-    return true;
-}
-
 struct ChangeMark {
     std::string type;
     std::string author;
@@ -147,7 +113,7 @@ std::string changeMarkName(const std::string& documentTag, int index, const Chan
     std::snprintf(number, sizeof number, "%06d", index);
     const std::string payload =
         mark.type + '\x1f' + mark.author + '\x1f' + mark.date + '\x1f' + mark.comment;
-    return std::string(kMarkPrefix) + documentTag + "_" + number + "_" + hexOf(payload);
+    return std::string(kMarkPrefix) + documentTag + "_" + number + "_" + hexOfBytes(payload);
 }
 
 bool readChangeMarkName(const std::string& name, ChangeMark& mark)
@@ -155,7 +121,7 @@ bool readChangeMarkName(const std::string& name, ChangeMark& mark)
     if (name.rfind(kMarkPrefix, 0) != 0)
         return false;
     std::string payload;
-    if (!unhex(name.substr(name.rfind('_') + 1), payload))
+    if (!bytesOfHex(name.substr(name.rfind('_') + 1), payload))
         return false;
     std::array<std::string, 4> fields;
     std::size_t field = 0;
@@ -568,6 +534,40 @@ void frameWholeText(const Reference<css::frame::XModel>& model,
 }
 
 } // namespace
+
+std::string hexOfBytes(const std::string& text)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(text.size() * 2);
+    for (unsigned char c : text) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+bool bytesOfHex(const std::string& hex, std::string& text)
+{
+    if (hex.size() % 2 != 0)
+        return false;
+    const auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    text.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = value(hex[i]);
+        const int low = value(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        text += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
 
 HiddenCopyReport prepareHiddenCopy(const Reference<css::frame::XModel>& model,
                                    const std::string& documentTag, const DocumentJoin& join)

@@ -66,4 +66,9 @@ void updateContentsIndexes(const css::uno::Reference<css::frame::XModel>& merged
 // and removes the marks. Returns how many changes were made again.
 int restorePastedChanges(const css::uno::Reference<css::frame::XModel>& merged);
 
+// Bytes as hex digits, so that any text can travel in a bookmark's name, and
+// back again; false when the name holds something else.
+std::string hexOfBytes(const std::string& bytes);
+bool bytesOfHex(const std::string& hex, std::string& bytes);
+
 } // namespace dv::uno

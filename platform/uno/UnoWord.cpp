@@ -394,10 +394,11 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         throw Failure(err::PermissionDenied, "Permission denied: " + path);
     if (std::filesystem::file_size(path, ec) == 0 && !ec)
         throw Failure(err::AutomationError, "The file is empty: " + path);
-    // Pictures, programs and media are refused before the office tries them:
-    // it would call a picture damaged, or open it in another module.
-    if (const FileContentVerdict verdict = classifyFile(path);
-        verdict.kind == FileContentKind::Binary && verdict.reason != "binary data" &&
+    // What the file's first bytes say, read once: pictures, programs and
+    // media are refused before the office tries them (it would call a
+    // picture damaged, or open it in another module).
+    const FileContentVerdict verdict = classifyFile(path);
+    if (verdict.kind == FileContentKind::Binary && verdict.reason != "binary data" &&
         verdict.reason != "an archive")
         throw Failure(err::AutomationError,
                       "Not a document the office can read (" + verdict.reason + "): " + path);
@@ -429,7 +430,7 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         // The office's detection gives up on text holding NUL bytes (old
         // files padded at the end); its text import still reads them.
         // (Its detection may even call such a file a damaged package.)
-        if (!component.is() && classifyFile(path).kind == FileContentKind::Text) {
+        if (!component.is() && verdict.kind == FileContentKind::Text) {
             const PlainTextFacts facts = plainTextFacts(path);
             Sequence<css::beans::PropertyValue> asText(arguments.getLength() + 2);
             std::copy(arguments.begin(), arguments.end(), asText.getArray());
@@ -454,11 +455,8 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         Reference<css::frame::XModel> model(component, UNO_QUERY);
         if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is())
             throw refuse("Not a text document");
-        if (readAsPlainText(model)) {
-            if (const FileContentVerdict verdict = classifyFile(path);
-                verdict.kind == FileContentKind::Binary)
-                throw refuse("Not a document the office can read (" + verdict.reason + ")");
-        }
+        if (readAsPlainText(model) && verdict.kind == FileContentKind::Binary)
+            throw refuse("Not a document the office can read (" + verdict.reason + ")");
         return model;
     });
     return std::make_shared<WordDocumentOfModel>(shared_from_this(), model, path);
