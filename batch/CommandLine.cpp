@@ -160,10 +160,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         line.text = versionText();
         return line;
     }
-    // The window toolkit's own options (-platform, -style, ...) stay the window's.
-    if (first.starts_with('-'))
-        return line;
-    return usageError("unknown command '" + first + "'", kProgram);
+    // Anything else is the window's, as before there was a command line: the
+    // toolkit's own options (-platform, -style, ...) and a file a desktop
+    // hands over (the window takes no arguments).
+    return line;
 }
 
 } // namespace dv::batch

@@ -1,5 +1,8 @@
 #include "platform/qt/QtListMenu.h"
 
+#include <QMouseEvent>
+#include <QTimer>
+
 #include "platform/qt/QtConvert.h"
 #include "platform/qt/QtListView.h"
 
@@ -45,13 +48,10 @@ QtListMenu::QtListMenu(QtListView& list, QWidget& window, ListMenuCommands comma
     add("MergeOptions", QStringLiteral("Merge &Options..."),
         QKeySequence(QStringLiteral("Ctrl+Alt+O")), m_commands.mergeOptions);
 
-    m_list.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
-        // The commands act on the item the menu was opened on.
-        if (QTreeWidgetItem* item = m_list.itemAt(point))
-            m_list.setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
-        popup(point);
-    });
+    // A right-button press starts a drag-reorder like any button, so the
+    // menu opens on the release, and only when that press moved nothing.
+    m_list.setContextMenuPolicy(Qt::PreventContextMenu);
+    m_list.viewport()->installEventFilter(this);
     m_list.installEventFilter(this);
 }
 
@@ -79,6 +79,33 @@ void QtListMenu::popup(const QPoint& viewportPoint)
 
 bool QtListMenu::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list.viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                         event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton)
+            return QObject::eventFilter(watched, event);
+        const QPoint point = mouse->position().toPoint();
+        QTreeWidgetItem* item = m_list.itemAt(point);
+        const QString text = item ? item->text(0) : QString();
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_rightPress = PressedItem{item ? m_list.indexOfTopLevelItem(item) : -1, text};
+        } else if (m_rightPress) {
+            const PressedItem pressed = *m_rightPress;
+            m_rightPress.reset();
+            QTreeWidgetItem* then = m_list.topLevelItem(pressed.row);
+            const bool moved = pressed.row >= 0 && (!then || then->text(0) != pressed.text);
+            if (!moved) {
+                // Let the list see its button-up first, then open the menu
+                // on the item under the pointer.
+                QTimer::singleShot(0, this, [this, point] {
+                    if (QTreeWidgetItem* under = m_list.itemAt(point))
+                        m_list.setCurrentItem(under, 0, QItemSelectionModel::ClearAndSelect);
+                    popup(point);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == &m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -51,6 +52,12 @@ private:
     ListMenuCommands m_commands;
     // Without a parent: this object is the list's child and owns the menu.
     QMenu m_menu;
+    // Where a right-button press went down: a release over an unmoved list opens the menu.
+    struct PressedItem {
+        int row = -1;
+        QString text;
+    };
+    std::optional<PressedItem> m_rightPress;
 };
 
 } // namespace dv

@@ -28,6 +28,9 @@ private:
 
 class QtEditHistory : public EditHistory {
 public:
+    // Each step holds the whole list twice: a long list must not make the
+    // history grow without end.
+    QtEditHistory() { m_stack.setUndoLimit(100); }
     void push(const std::string& label, std::function<void()> undo,
               std::function<void()> redo) override;
     bool canUndo() const override { return m_stack.canUndo(); }

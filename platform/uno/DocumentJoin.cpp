@@ -123,7 +123,7 @@ rtl::OUString entryText(const Reference<css::frame::XModel>& model, const std::s
 }
 
 constexpr const char* kEntryPrefix = "DocuvaneEntry_";
-constexpr const char* kPagePrefix = "DocuvanePage_";
+constexpr const char* kPagePrefix = kPagePartsMarkPrefix;
 
 // Page numbers and page counts travel as marks in a header's or footer's
 // text and become fields again, so "Page 3 of 9" stays true in the merge.

@@ -610,12 +610,18 @@ int restorePastedChanges(const Reference<css::frame::XModel>& merged)
         return 0;
     Reference<css::container::XNameAccess> bookmarks = supplier->getBookmarks();
     std::map<std::string, ChangeMark> marks;
+    bool pageParts = false;
     const Sequence<rtl::OUString> names = bookmarks->getElementNames();
     for (const auto& name : names) {
         ChangeMark mark;
         if (readChangeMarkName(toUtf8(name), mark))
             marks.emplace(toUtf8(name), std::move(mark));
+        pageParts = pageParts || name.startsWith(kPagePartsMarkPrefix);
     }
+    // Only a document merged with its own page layout carries these: a
+    // plain merge makes no further call.
+    if (pageParts)
+        restorePastedPageParts(merged);
     int restored = 0;
     for (const auto& [name, mark] : marks) {
         Reference<css::text::XTextContent> bookmark(bookmarks->getByName(fromUtf8(name)),

@@ -52,6 +52,10 @@ HiddenCopyReport prepareHiddenCopy(const css::uno::Reference<css::frame::XModel>
 void markDocumentJoin(const css::uno::Reference<css::frame::XModel>& model,
                       const std::string& documentTag, const DocumentJoin& join);
 
+// The beginning of the names of the bookmarks that carry a page style's
+// header and footer text.
+inline constexpr char kPagePartsMarkPrefix[] = "DocuvanePage_";
+
 // Puts back the header and footer text of the page styles that arrived
 // with the last paste, which the office's clipboard cannot carry.
 void restorePastedPageParts(const css::uno::Reference<css::frame::XModel>& merged);
@@ -63,7 +67,8 @@ void insertContentsIndex(const css::uno::Reference<css::frame::XModel>& merged);
 void updateContentsIndexes(const css::uno::Reference<css::frame::XModel>& merged);
 
 // Turns the change marks that arrived with a paste back into tracked changes
-// and removes the marks. Returns how many changes were made again.
+// and removes the marks, and puts back the page parts a paste carried (see
+// restorePastedPageParts). Returns how many changes were made again.
 int restorePastedChanges(const css::uno::Reference<css::frame::XModel>& merged);
 
 // Bytes as hex digits, so that any text can travel in a bookmark's name, and

@@ -79,12 +79,7 @@ public:
 
     void finishPastedDocument() override
     {
-        m_connection->call(
-            [&] {
-                restorePastedChanges(m_model);
-                restorePastedPageParts(m_model);
-            },
-            kMergedClosed);
+        m_connection->call([&] { restorePastedChanges(m_model); }, kMergedClosed);
     }
 
     void insertContentsIndex() override

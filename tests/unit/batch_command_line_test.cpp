@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {},
                   "colour"},
-        ParseCase{"UnknownCommand", {"mrege", "a.doc"}, Action::UsageError, "", false, {}, "mrege"},
+        // The window ignores what it is given, as it always did.
+        ParseCase{"AnythingElseIsTheWindows", {"a.doc"}, Action::Window, "", false, {}, ""},
         ParseCase{
             "BareAt", {"merge", "-o", "a.odt", "@"}, Action::UsageError, "", false, {}, "@LIST"}),
     [](const auto& info) { return std::string(info.param.name); });
