@@ -112,19 +112,7 @@ private:
     std::optional<Failure> m_unavailable;
 };
 
-// Runs an office call, turning what UNO throws into a Failure.
+// Inside a catch block: what UNO threw, again as a Failure in a user's words.
 [[noreturn]] void rethrowUnoException();
-
-template <class F>
-decltype(auto) unoCall(F&& call)
-{
-    try {
-        return std::forward<F>(call)();
-    } catch (const Failure&) {
-        throw;
-    } catch (const css::uno::Exception&) {
-        rethrowUnoException();
-    }
-}
 
 } // namespace dv::uno

@@ -455,7 +455,7 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         Reference<css::frame::XModel> model(component, UNO_QUERY);
         if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is())
             throw refuse("Not a text document");
-        if (readAsPlainText(model) && verdict.kind == FileContentKind::Binary)
+        if (verdict.kind == FileContentKind::Binary && readAsPlainText(model))
             throw refuse("Not a document the office can read (" + verdict.reason + ")");
         return model;
     });
