@@ -1,4 +1,6 @@
-/* Docuvane's skin: a calm blue-grey look with rounded controls. */
+/* Docuvane's skin: a calm blue-grey look with rounded controls. Every
+   rule that sets a background sets its text colour too, so the skin reads
+   the same on a dark desktop palette as on a light one. */
 
 QWidget#Form1 {
     background-color: #e9eef4;
@@ -41,6 +43,7 @@ QPushButton#PushButton2:pressed {
 }
 
 QTreeWidget#ListView1 {
+    color: #1f2d3d;
     background-color: #ffffff;
     alternate-background-color: #f4f7fb;
     border: 1px solid #8fa3b8;
