@@ -1,5 +1,7 @@
 #include "app/CommandLineProgram.h"
 
+#include "platform/posix/Interruption.h"
+#include "platform/posix/ProgramLookup.h"
 #include "platform/uno/UnoOffice.h"
 
 #include <QCoreApplication>
@@ -10,7 +12,7 @@
 
 namespace dv {
 
-int runCommandLine(int argc, char** argv, const batch::CommandLine& line)
+int runCommandLine(char** argv, const batch::CommandLine& line)
 {
     using Action = batch::CommandLine::Action;
     switch (line.action) {
@@ -20,13 +22,27 @@ int runCommandLine(int argc, char** argv, const batch::CommandLine& line)
     case Action::Window:
     case Action::Merge: break;
     }
+    // Before any thread exists, so that every thread leaves the two signals
+    // to the one that cleans up.
+    posix::handleInterruptions();
     // No display needed: without one the office is started headless.
-    QCoreApplication application(argc, argv);
-    auto connection = uno::makeOfficeConnection();
+    // Only the program's name: the arguments were parsed already, as bytes.
+    int applicationArgc = 1;
+    QCoreApplication application(applicationArgc, argv);
+    const uno::OfficeSettings settings = uno::OfficeSettings::fromEnvironment();
+    auto connection = uno::makeOfficeConnection(settings);
     uno::UnoOffice office(connection);
     uno::UnoWordAutomation word(connection);
-    const int status =
-        batch::runMergeCommand(line.merge, office, word, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    batch::MergeSurroundings surroundings;
+    surroundings.input = &std::cin;
+    surroundings.officeProblem = [&settings]() -> std::string {
+        if (posix::programCanBeStarted(settings.program))
+            return {};
+        return "the office is not installed: " + settings.program +
+               " was not found (install LibreOffice Writer: apt install libreoffice-writer)";
+    };
+    const int status = batch::runMergeCommand(line.merge, office, word, surroundings,
+                                              {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
     // The office bridge's threads do not survive static destruction.
     std::cout.flush();
     std::cerr.flush();

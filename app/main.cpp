@@ -11,17 +11,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     dv::posix::ignoreBrokenPipeSignals();
-    // "merge", "--help" and "--version" run without a window.
-    if (argc > 1) {
-        const auto line = dv::batch::parseCommandLine({argv, argv + argc});
-        if (line.action != dv::batch::CommandLine::Action::Window)
-            return dv::runCommandLine(argc, argv, line);
-    }
-    QApplication application(argc, argv);
+    // "merge", "--help", "--version" and mistakes are told without a window.
+    const auto line = dv::batch::parseCommandLine({argv, argv + argc});
+    if (line.action != dv::batch::CommandLine::Action::Window)
+        return dv::runCommandLine(argv, line);
+    // The toolkit gets its own options only; the files go to the list.
+    std::vector<char*> toolkitArgv{argv[0]};
+    for (const auto& argument : line.toolkitArguments)
+        toolkitArgv.push_back(const_cast<char*>(argument.c_str()));
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
+    QApplication application(toolkitArgc, toolkitArgv.data());
     QApplication::setApplicationName(QStringLiteral("Docuvane"));
     // A waiting office call keeps the window painted; input waits for it.
     dv::uno::setOfficeWaitPump(dv::processEventsExceptInput);
@@ -34,6 +39,7 @@ int main(int argc, char** argv)
     // Start-up runs before the window is first shown, and may end the program.
     dv::containHandlerFailure([&] { program.form().load(); });
     program.window().show();
+    program.listCommands().appendFiles(line.files);
     const int status = application.exec();
     // The office bridge's threads do not survive static destruction; nothing
     // is left to save, so leave at once.

@@ -303,6 +303,16 @@ void ListCommands::openList()
             m_services.marks.setMark(path, DocumentProblem::Missing, "File not found: " + path);
 }
 
+void ListCommands::appendFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    m_recorder.record("Add Files", [&] {
+        for (const auto& path : paths)
+            m_env.list.add(path);
+    });
+}
+
 // --- Check documents ---------------------------------------------------------------
 
 void ListCommands::checkDocuments()

@@ -75,6 +75,9 @@ public:
     void showLastRunReport();
     void undo();
     void redo();
+    // Files handed over on the command line (a desktop's "Open With"),
+    // appended as one undo step.
+    void appendFiles(const std::vector<std::string>& paths);
 
     ListEditRecorder& recorder() { return m_recorder; }
     LastRunReport& runReport() { return m_report; }

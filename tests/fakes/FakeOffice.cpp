@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeOffice.h"
 
+#include <fstream>
+
 namespace dv::fake {
 
 namespace {
@@ -47,6 +49,11 @@ public:
     {
         m_suite.hit("storeToFile");
         m_suite.stored.push_back({path, filterName, overwrite, m_suite.pasted});
+        // Written like the office writes it, so that what the caller does
+        // with the file afterwards can be seen.
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        for (const auto& text : m_suite.pasted)
+            file << text << "\n";
     }
     void close() override
     {

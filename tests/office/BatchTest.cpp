@@ -180,16 +180,86 @@ TEST_F(BatchTest, BadFilesAreListedWithTheirReasonsAndTheRestIsStored)
     const TestDocuments& docs = testDocuments();
     const std::string output = dir + "/merged.odt";
 
-    const Finished run = docuvane({"merge", "-o", output, docs.word97.path, docs.missing,
-                                   docs.notADocument, docs.image.path});
+    const Finished run =
+        docuvane({"merge", "-o", output, docs.word97.path, docs.notADocument, docs.image.path});
 
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("2 merged, 2 failed:\n  " + docs.missing +
-                                   ": File not found: " + docs.missing + "\n  " +
-                                   docs.notADocument + ": Not a document the office can read"));
+    EXPECT_THAT(run.err, HasSubstr("2 merged, 1 failed:\n  " + docs.notADocument +
+                                   ": Not a document the office can read"));
     EXPECT_THAT(run.err, HasSubstr("written: " + output));
     expectInOrder(reopened(output), {docs.word97, docs.image});
     EXPECT_EQ(openComponentCount(), 0);
+}
+
+TEST_F(BatchTest, InputsThatCannotBeUsedStopTheRunBeforeAnyMerging)
+{
+    const TestDocuments& docs = testDocuments();
+    const std::string output = dir + "/merged.odt";
+    writeFile(dir + "/list.txt", docs.missing + "\n");
+
+    const Finished run =
+        docuvane({"merge", "-o", output, docs.word97.path, dir, "@" + dir + "/list.txt"});
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "docuvane: " + dir + ": is a folder, not a document\ndocuvane: " +
+                           docs.missing + ": no such file\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(openComponentCount(), 0);
+}
+
+TEST_F(BatchTest, NamesThatAreNotUtf8ReachTheirFiles)
+{
+    const TestDocuments& docs = testDocuments();
+    const std::string odd = dir + "/caf\xE9 \xFF.doc";
+    std::filesystem::copy_file(docs.word97.path, odd);
+    const std::string output = dir + "/l\xE9.odt";
+
+    const Finished run = docuvane({"merge", "-o", output, odd});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[1/1] " + odd + "\n"));
+    EXPECT_THAT(run.err, HasSubstr("written: " + output + "\n"));
+    expectInOrder(reopened(output), {docs.word97});
+}
+
+TEST_F(BatchTest, AnInputIsNeverOverwrittenEvenWithForce)
+{
+    const TestDocuments& docs = testDocuments();
+    const std::string same = dir + "/same.docx";
+    std::filesystem::copy_file(docs.tableAtStart.path, same);
+    const std::string before = readFile(same);
+
+    const Finished run = docuvane({"merge", "--force", "-o", same, same, docs.word97.path});
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "docuvane: " + same +
+                           " is also one of the documents to merge; it is never replaced\n");
+    EXPECT_EQ(readFile(same), before);
+}
+
+// Killed while the office stores: the output is either not there or whole,
+// never a part of a document.
+TEST_F(BatchTest, AnOutputIsNeverLeftPartWritten)
+{
+    const TestDocuments& docs = testDocuments();
+    const std::string output = dir + "/merged.odt";
+    std::vector<std::string> arguments{DV_PROGRAM_PATH, "merge", "-o", output};
+    for (int copy = 0; copy < 8; ++copy)
+        for (const auto& doc : docs.mergeable())
+            arguments.push_back(doc.path);
+    {
+        Child child(arguments, dir + "/stdout", dir + "/stderr");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (readFile(dir + "/stderr").find("storing ") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The child's destructor kills it with SIGKILL: no cleanup of its own runs.
+    }
+    closeAllDocuments();
+    if (std::filesystem::exists(output))
+        expectInOrder(reopened(output), docs.mergeable());
+    else
+        SUCCEED() << "killed before the output was in place";
 }
 
 TEST_F(BatchTest, AListFileNamesDocumentsRelativeToItsFolder)
@@ -240,7 +310,14 @@ TEST_F(BatchTest, UsageHelpAndVersionNeedNoOffice)
          "",
          ".odt, .docx or .pdf"},
         {{"--help"}, 0, "merge", ""},
-        {{"merge", "--help"}, 0, "Usage: docuvane [options] merge", ""},
+        {{"merge", "--help"}, 0, "docuvane merge [OPTION...] -o OUT FILE...", ""},
+        // Mistakes: one line with the reason, the hint, no window, no crash.
+        {{"mrege", "-o", dir + "/x.odt", "a.doc"},
+         2,
+         "",
+         "did you mean 'merge'?\nTry 'docuvane --help'"},
+        {{"--bogus"}, 2, "", "docuvane: unknown option --bogus\nTry 'docuvane --help'"},
+        {{"-o", dir + "/x.odt", "merge", "a.doc"}, 2, "", "goes after it: docuvane merge -o OUT"},
         {{"--version"}, 0, "docuvane 1.", ""},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace dv::batch {
 namespace {
 
@@ -90,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   false,
                   {},
-                  "Usage: docuvane [options] merge"},
+                  "docuvane merge [OPTION...] -o OUT FILE..."},
         ParseCase{"Version", {"--version"}, Action::Version, "", false, {}, "docuvane 1."},
         ParseCase{"NoOutput", {"merge", "a.doc"}, Action::UsageError, "", false, {}, "-o OUT"},
         ParseCase{"OutputWithoutValue",
@@ -121,11 +124,109 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {},
                   "colour"},
-        // The window ignores what it is given, as it always did.
-        ParseCase{"AnythingElseIsTheWindows", {"a.doc"}, Action::Window, "", false, {}, ""},
+        ParseCase{"NameThatIsNotUtf8",
+                  {"merge", "-o", "caf\xE9.odt", "caf\xE9.doc", "@l\xFF.txt"},
+                  Action::Merge,
+                  "caf\xE9.odt",
+                  false,
+                  {"caf\xE9.doc", "@l\xFF.txt"},
+                  ""},
+        ParseCase{"StandardInput",
+                  {"merge", "-qo", "x.odt", "--json", "--dry-run", "@-"},
+                  Action::Merge,
+                  "x.odt",
+                  false,
+                  {"@-"},
+                  ""},
+        ParseCase{"StandardInputTwice",
+                  {"merge", "-o", "x.odt", "@-", "@-"},
+                  Action::UsageError,
+                  "",
+                  false,
+                  {},
+                  "@- is given twice"},
         ParseCase{
             "BareAt", {"merge", "-o", "a.odt", "@"}, Action::UsageError, "", false, {}, "@LIST"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace dv::batch
+
+namespace dv::batch {
+namespace {
+
+// Mistakes are told in one line with the hint, never handed to the window.
+TEST(CommandLineMistakeTest, ExitsWithAReasonAndTheHint)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"mrege", "-o", "x.odt", "a.doc"},
+         "'mrege' is neither a command nor an existing file; did you mean 'merge'?"},
+        {{"report"}, "'report' is neither a command nor an existing file"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-o", "x.odt", "merge", "a.doc"},
+         "-o is an option of merge and goes after it: docuvane merge -o OUT FILE..."},
+        {{"/"}, "/ is not a document file"},
+        {{"-style"}, "option -style needs a value"},
+        {{"--help", "merge"}, "--help takes nothing after it"},
+        {{"merge", "--out"}, "option --output needs a value"},
+        {{"merge", "--f", "-o", "x.odt", "a.doc"}, ""},
+        {{"merge", "--force=yes", "-o", "x.odt", "a.doc"}, "option --force takes no value"},
+        {{"merge", "-o", "", "a.doc"}, "the output file's name is empty"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const CommandLine line = parseCommandLine(argv(arguments));
+        if (reason.empty()) {
+            // A unique prefix of a long option is the option.
+            EXPECT_EQ(line.action, Action::Merge) << line.text;
+            EXPECT_TRUE(line.merge.force);
+            continue;
+        }
+        ASSERT_EQ(line.action, Action::UsageError);
+        EXPECT_EQ(line.text,
+                  "docuvane: " + reason + "\nTry 'docuvane --help' for more information.\n");
+    }
+}
+
+TEST(CommandLineWindowTest, TakesTheToolkitsOptionsAndExistingFiles)
+{
+    const std::string folder = ::testing::TempDir() + "docuvane-window-args";
+    std::filesystem::create_directories(folder);
+    const std::string odd = folder + "/caf\xE9 1.doc";
+    const std::string plain = folder + "/b.docx";
+    std::ofstream(odd) << "x";
+    std::ofstream(plain) << "x";
+
+    const CommandLine line = parseCommandLine(
+        argv({"-platform", "offscreen", odd, "--style=fusion", "-reverse", "--", plain}));
+    // After "--" a name that looks like an option is a file.
+    const CommandLine dashed = parseCommandLine(argv({"--", "-reverse"}));
+    std::filesystem::remove_all(folder);
+
+    ASSERT_EQ(line.action, Action::Window) << line.text;
+    EXPECT_THAT(line.toolkitArguments,
+                ElementsAreArray({"-platform", "offscreen", "--style=fusion", "-reverse"}));
+    EXPECT_THAT(line.files, ElementsAreArray({odd, plain}));
+    EXPECT_EQ(dashed.action, Action::UsageError);
+    EXPECT_THAT(dashed.text, HasSubstr("'-reverse' is neither a command nor an existing file"));
+}
+
+TEST(CommandLineWindowTest, FilesArePassedOnByteForByteAndMadeAbsolute)
+{
+    const std::string folder = ::testing::TempDir() + "docuvane-window-files";
+    std::filesystem::create_directories(folder);
+    const std::string odd = folder + "/caf\xE9 1.doc";
+    std::ofstream(odd) << "x";
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    const CommandLine line = parseCommandLine(argv({"caf\xE9 1.doc", odd}));
+
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(line.action, Action::Window) << line.text;
+    EXPECT_THAT(line.files, ElementsAreArray({odd, odd}));
+}
 
 } // namespace
 } // namespace dv::batch

@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace dv::batch {
 namespace {
@@ -22,19 +25,49 @@ protected:
     MergeCommandTest()
     {
         for (const char* name : {"a.doc", "b.docx", "c.rtf"})
-            suite.files[tree.path(name)] = std::string("text of ") + name;
+            document(name);
     }
 
-    int merge(std::vector<std::string> names, const std::string& output = "out.odt",
-              bool force = false)
+    // A document on disk that the fake office reads.
+    void document(const std::string& name)
+    {
+        write(name, "x");
+        suite.files[tree.path(name)] = "text of " + name;
+    }
+
+    MergeRequest request(const std::vector<std::string>& names, const std::string& output,
+                         bool force)
     {
         MergeRequest request;
         for (const auto& name : names)
-            request.sources.push_back(name.starts_with('@') ? "@" + tree.path(name.substr(1))
-                                                            : tree.path(name));
+            request.sources.push_back(name.starts_with('@') && name != "@-"
+                                          ? "@" + tree.path(name.substr(1))
+                                      : name == "@-" ? name
+                                                     : tree.path(name));
         request.output = tree.path(output);
         request.force = force;
-        return runMergeCommand(request, suite, suite, err, false);
+        return request;
+    }
+
+    int run(const MergeRequest& request)
+    {
+        return runMergeCommand(request, suite, suite, surroundings, {out, err, false});
+    }
+
+    int merge(const std::vector<std::string>& names, const std::string& output = "out.odt",
+              bool force = false)
+    {
+        return run(request(names, output, force));
+    }
+
+    // Files in the tree's top folder, temporary ones included.
+    std::vector<std::string> topFiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::vector<std::string> texts(const std::vector<std::string>& names)
@@ -58,6 +91,8 @@ protected:
 
     dv::testing::TempTree tree;
     fake::FakeOfficeSuite suite;
+    MergeSurroundings surroundings;
+    std::ostringstream out;
     std::ostringstream err;
 };
 
@@ -70,10 +105,12 @@ TEST_F(MergeCommandTest, MergesInOrderStoresAndClosesTheDocument)
     EXPECT_EQ(suite.finished, suite.pasted);
     EXPECT_THAT(suite.loadedUrls, ElementsAre("private:factory/swriter|_blank|0"));
     ASSERT_EQ(suite.stored.size(), 1u);
-    EXPECT_EQ(suite.stored[0].path, tree.path("out.odt"));
+    // Stored beside the output under a name of its own, then moved into place.
+    EXPECT_THAT(suite.stored[0].path, ::testing::StartsWith(tree.path(".out.odt.docuvane-")));
     EXPECT_EQ(suite.stored[0].filterName, "writer8");
-    EXPECT_FALSE(suite.stored[0].overwrite);
     EXPECT_EQ(suite.stored[0].pasted, suite.pasted);
+    EXPECT_EQ(read("out.odt"), "text of c.rtf\ntext of a.doc\ntext of b.docx\n");
+    EXPECT_THAT(topFiles(), ElementsAre("a.doc", "b.docx", "c.rtf", "out.odt"));
     EXPECT_EQ(suite.documentsClosed, 1);
     // Every substitute instance quit and was released.
     EXPECT_EQ(suite.quits, 3);
@@ -84,13 +121,16 @@ TEST_F(MergeCommandTest, MergesInOrderStoresAndClosesTheDocument)
 
 TEST_F(MergeCommandTest, AFailedCopyIsListedAndPastesNothing)
 {
-    EXPECT_EQ(merge({"a.doc", "missing.doc", "b.docx"}), kExitSomeFailed);
+    // There, but the office cannot open it.
+    write("unreadable.doc", "x");
+
+    EXPECT_EQ(merge({"a.doc", "unreadable.doc", "b.docx"}), kExitSomeFailed);
 
     // The clipboard still held a.doc after the failed open: not pasted twice.
     EXPECT_EQ(suite.pasted, texts({"a.doc", "b.docx"}));
     ASSERT_EQ(suite.stored.size(), 1u);
-    EXPECT_THAT(err.str(), HasSubstr("2 merged, 1 failed:\n  " + tree.path("missing.doc") +
-                                     ": File not found: " + tree.path("missing.doc") + "\n"));
+    EXPECT_THAT(err.str(), HasSubstr("2 merged, 1 failed:\n  " + tree.path("unreadable.doc") +
+                                     ": File not found: " + tree.path("unreadable.doc") + "\n"));
     EXPECT_EQ(suite.instancesAlive, 0);
 }
 
@@ -189,11 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MergeCommandTest, NothingIsStoredWhenNoDocumentMerged)
 {
+    write("gone.doc", "x");
+    write("gone.docx", "x");
     EXPECT_EQ(merge({"gone.doc", "gone.docx"}), kExitSomeFailed);
     EXPECT_THAT(suite.stored, IsEmpty());
     EXPECT_EQ(suite.documentsClosed, 1);
     EXPECT_THAT(err.str(),
                 HasSubstr("not written: " + tree.path("out.odt") + ": no document was merged"));
+    // The temporary file went too.
+    EXPECT_THAT(topFiles(), ElementsAre("a.doc", "b.docx", "c.rtf", "gone.doc", "gone.docx"));
 }
 
 struct FormatCase {
@@ -235,9 +279,28 @@ TEST_F(MergeCommandTest, AnExistingOutputIsReplacedOnlyWithForce)
     EXPECT_EQ(suite.calls("createServiceManager"), 0);
     EXPECT_EQ(read("out.odt"), "earlier work");
 
+    ::chmod(tree.path("out.odt").c_str(), 0600);
+    const mode_t mask = ::umask(022);
     EXPECT_EQ(merge({"a.doc"}, "out.odt", true), kExitAllMerged);
-    ASSERT_EQ(suite.stored.size(), 1u);
-    EXPECT_TRUE(suite.stored[0].overwrite);
+    ::umask(mask);
+    EXPECT_EQ(read("out.odt"), "text of a.doc\n");
+    // A new file's mode, not the temporary file's private one.
+    struct stat info {};
+    ASSERT_EQ(::stat(tree.path("out.odt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(MergeCommandTest, AFailedStoreLeavesTheEarlierOutputAndNoTemporaryFile)
+{
+    write("out.odt", "earlier work");
+    suite.failOn("storeToFile", 0, 440, "The disk is full");
+
+    EXPECT_EQ(merge({"a.doc", "b.docx"}, "out.odt", true), kExitSomeFailed);
+
+    EXPECT_THAT(err.str(),
+                HasSubstr("not written: " + tree.path("out.odt") + ": The disk is full"));
+    EXPECT_EQ(read("out.odt"), "earlier work");
+    EXPECT_THAT(topFiles(), ElementsAre("a.doc", "b.docx", "c.rtf", "out.odt"));
 }
 
 TEST_F(MergeCommandTest, RefusesAnOutputWithoutAFolderToGoIn)
@@ -251,6 +314,7 @@ TEST_F(MergeCommandTest, RefusesAnOutputWithoutAFolderToGoIn)
 TEST_F(MergeCommandTest, ListFilesGiveTheirPathsInOrderBesideOtherDocuments)
 {
     tree.dir("lists/sub");
+    document("lists/sub/d.doc");
     suite.files[tree.path("lists/sub/d.doc")] = "text of d.doc";
     // Read against the list's folder as written, as the office resolves it.
     suite.files[tree.path("lists/../a.doc")] = "text of a.doc";
@@ -272,8 +336,176 @@ TEST_F(MergeCommandTest, AListThatCannotBeReadOrIsEmptyIsBadUsage)
     EXPECT_EQ(merge({"@absent.txt"}), kExitUsage);
     EXPECT_THAT(err.str(), HasSubstr("cannot read the list file"));
     EXPECT_EQ(merge({"@blank.txt"}), kExitUsage);
-    EXPECT_THAT(err.str(), HasSubstr("no documents to merge"));
+    EXPECT_THAT(err.str(), HasSubstr("names no documents"));
     EXPECT_EQ(suite.calls("createServiceManager"), 0);
+}
+
+TEST_F(MergeCommandTest, StandardInputListsDocumentsRelativeToTheCurrentFolder)
+{
+    std::istringstream listed("b.docx\n\n" + tree.path("a.doc") + "\n");
+    surroundings.input = &listed;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(tree.root());
+
+    const int status = merge({"c.rtf", "@-"});
+
+    std::filesystem::current_path(before);
+    EXPECT_EQ(status, kExitAllMerged) << err.str();
+    EXPECT_EQ(suite.pasted, texts({"c.rtf", "b.docx", "a.doc"}));
+}
+
+struct CheckCase {
+    const char* name;
+    std::vector<std::string> sources;
+    std::string output;
+    bool force;
+    bool officeMissing;
+    int status;
+    std::vector<std::string> told;
+};
+
+class CheckTest : public MergeCommandTest, public ::testing::WithParamInterface<CheckCase> {
+protected:
+    void SetUp() override
+    {
+        tree.dir("folder.doc");
+        tree.fifo("pipe.doc");
+        write("out.odt", "earlier work");
+        write("list.txt", "a.doc\nnot-there.doc\n");
+    }
+};
+
+// Every problem is found before the office is reached, and all are told.
+TEST_P(CheckTest, ComesBeforeTheOffice)
+{
+    const CheckCase& c = GetParam();
+    if (c.officeMissing)
+        surroundings.officeProblem = [] { return std::string("the office is not installed"); };
+
+    EXPECT_EQ(merge(c.sources, c.output, c.force), c.status);
+
+    for (const auto& told : c.told) {
+        const std::string line =
+            told.find("%") == std::string::npos
+                ? told
+                : told.substr(0, told.find('%')) + tree.root() + told.substr(told.find('%') + 1);
+        EXPECT_THAT(err.str(), HasSubstr("docuvane: " + line + "\n"));
+    }
+    const std::string told = err.str();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), static_cast<long>(c.told.size())) << told;
+    EXPECT_EQ(suite.calls("createServiceManager"), 0);
+    EXPECT_EQ(read("out.odt"), "earlier work");
+    EXPECT_THAT(topFiles(), ElementsAre("a.doc", "b.docx", "c.rtf", "folder.doc", "list.txt",
+                                        "out.odt", "pipe.doc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckTest,
+    ::testing::Values(
+        CheckCase{"EveryBadInputAtOnce",
+                  {"a.doc", "missing.doc", "folder.doc", "pipe.doc", "@list.txt"},
+                  "new.odt",
+                  false,
+                  false,
+                  kExitSomeFailed,
+                  {"%/missing.doc: no such file", "%/folder.doc: is a folder, not a document",
+                   "%/pipe.doc: is not a regular file", "%/not-there.doc: no such file"}},
+        CheckCase{"TheOutputIsAnInputEvenWithForce",
+                  {"a.doc", "out.odt"},
+                  "out.odt",
+                  true,
+                  false,
+                  kExitUsage,
+                  {"%/out.odt is also one of the documents to merge; it is never replaced"}},
+        CheckCase{"TheOutputIsAnInputByAnotherName",
+                  {"./out.odt", "a.doc"},
+                  "folder.doc/../out.odt",
+                  true,
+                  false,
+                  kExitUsage,
+                  {"%/folder.doc/../out.odt is also one of the documents to merge; it is never "
+                   "replaced"}},
+        CheckCase{"UsageAndInputProblemsTogether",
+                  {"missing.doc"},
+                  "out.odt",
+                  false,
+                  true,
+                  kExitUsage,
+                  {"%/out.odt exists; --force replaces it", "%/missing.doc: no such file",
+                   "the office is not installed"}},
+        CheckCase{"NoOffice",
+                  {"a.doc"},
+                  "new.pdf",
+                  false,
+                  true,
+                  kExitSomeFailed,
+                  {"the office is not installed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MergeCommandTest, AFolderThatCannotBeWrittenInIsToldBeforeTheOffice)
+{
+    // Root writes anywhere; a file system mounted read-only stops it too.
+    EXPECT_EQ(run([this] {
+                  MergeRequest r = request({"a.doc"}, "out.odt", false);
+                  r.output = "/proc/out.odt";
+                  return r;
+              }()),
+              kExitUsage);
+    EXPECT_THAT(err.str(), HasSubstr("docuvane: cannot write in /proc: "));
+    EXPECT_EQ(suite.calls("createServiceManager"), 0);
+}
+
+TEST_F(MergeCommandTest, ADryRunListsTheDocumentsInOrderAndTouchesNothing)
+{
+    write("list.txt", "c.rtf\na.doc\n");
+    MergeRequest plain = request({"b.docx", "@list.txt"}, "out.odt", false);
+    plain.dryRun = true;
+    EXPECT_EQ(run(plain), kExitAllMerged);
+    EXPECT_EQ(out.str(),
+              tree.path("b.docx") + "\n" + tree.path("c.rtf") + "\n" + tree.path("a.doc") + "\n");
+    EXPECT_THAT(err.str(), HasSubstr("3 documents would be merged into " + tree.path("out.odt")));
+
+    out.str("");
+    plain.json = true;
+    EXPECT_EQ(run(plain), kExitAllMerged);
+    EXPECT_EQ(out.str(), "{\"dry_run\":true,\"documents\":[\"" + tree.path("b.docx") + "\",\"" +
+                             tree.path("c.rtf") + "\",\"" + tree.path("a.doc") +
+                             "\"],\"output\":\"" + tree.path("out.odt") + "\"}\n");
+    EXPECT_EQ(suite.calls("createServiceManager"), 0);
+    EXPECT_THAT(topFiles(), ElementsAre("a.doc", "b.docx", "c.rtf", "list.txt"));
+}
+
+TEST_F(MergeCommandTest, QuietTellsOnlyWhatWentWrongAndJsonSumsUp)
+{
+    MergeRequest quiet = request({"a.doc", "b.docx"}, "out.odt", false);
+    quiet.quiet = true;
+    quiet.json = true;
+    suite.lostOnCopy["text of b.docx"] = "text in headers and footers";
+    write("bad\xE9.doc", "x");
+    quiet.sources.insert(quiet.sources.begin() + 1, tree.path("bad\xE9.doc"));
+
+    EXPECT_EQ(run(quiet), kExitSomeFailed);
+
+    // No progress, the summary because something failed.
+    EXPECT_THAT(err.str(), Not(HasSubstr("[1/3]")));
+    EXPECT_THAT(err.str(), HasSubstr("2 merged, 1 failed:\n"));
+    const std::string json = out.str();
+    EXPECT_THAT(json,
+                HasSubstr("{\"documents\":3,\"merged\":2,\"failed\":[{\"path\":\"" +
+                          tree.path("bad\xEF\xBF\xBD.doc") +
+                          "\",\"reason\":\"File not found: " + tree.path("bad\xEF\xBF\xBD.doc") +
+                          "\"}],\"losses\":[{\"path\":\"" + tree.path("b.docx") +
+                          "\",\"lost\":\"text in headers and footers\"}],\"output\":\"" +
+                          tree.path("out.odt") + "\",\"written\":true,\"seconds\":"));
+    EXPECT_TRUE(json.ends_with("}\n"));
+
+    out.str("");
+    err.str("");
+    MergeRequest allGood = request({"a.doc"}, "all.odt", false);
+    allGood.quiet = true;
+    EXPECT_EQ(run(allGood), kExitAllMerged);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST(StreamProgressTest, DrawsABarOnATerminalAndLinesOtherwise)

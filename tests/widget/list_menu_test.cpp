@@ -152,6 +152,9 @@ TEST_F(ListMenuTest, UndoAndRedoAfterEveryKindOfEdit)
         {"remove missing",
          [&] { QTest::keyClick(&list, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier); }},
         {"drop", [&] { program.form().ListView1_OLEDragDrop({"/d/dropped.doc"}); }},
+        // "docuvane FILE...": the files a desktop hands over.
+        {"command line",
+         [&] { program.listCommands().appendFiles({"/d/x.doc", "/d/caf\xE9.doc"}); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
