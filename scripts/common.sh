@@ -13,6 +13,8 @@ DOCUVANE_PACKAGES=(
   # tests: GoogleTest, a virtual X server and the tools that drive it
   libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils
   python3 python3-uno imagemagick
+  # CI's checks of the package, its menu entry and its AppStream metainfo
+  lintian desktop-file-utils appstream
 )
 
 as_root() {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 
 namespace dv::batch {
 namespace {
@@ -226,6 +228,57 @@ TEST(CommandLineWindowTest, FilesArePassedOnByteForByteAndMadeAbsolute)
     std::filesystem::remove_all(folder);
     ASSERT_EQ(line.action, Action::Window) << line.text;
     EXPECT_THAT(line.files, ElementsAreArray({odd, odd}));
+}
+
+} // namespace
+} // namespace dv::batch
+
+namespace dv::batch {
+namespace {
+
+std::string sourceFile(const std::string& relative)
+{
+    std::ifstream in(std::string(DOCUVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every option --help prints, short and long.
+std::vector<std::string> helpOptions()
+{
+    std::vector<std::string> options;
+    const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
+    const std::string help = helpText();
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+         it != std::sregex_iterator(); ++it)
+        options.push_back((*it)[2]);
+    return options;
+}
+
+// The manual page and both completions name every option --help prints.
+TEST(HelpInStepTest, ManualPageAndCompletionsNameEveryOption)
+{
+    const std::vector<std::string> options = helpOptions();
+    ASSERT_GE(options.size(), 16u);
+    // The page as a reader sees it: "\-" is a dash, font changes go.
+    std::string manual =
+        std::regex_replace(sourceFile("packaging/docuvane.1"), std::regex(R"(\\f[BIRP])"), "");
+    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
+    const std::string bash = sourceFile("packaging/completion/docuvane.bash");
+    const std::string zsh = sourceFile("packaging/completion/_docuvane");
+    for (const auto& option : options) {
+        SCOPED_TRACE(option);
+        EXPECT_THAT(manual, HasSubstr(option));
+        EXPECT_THAT(bash, HasSubstr(option));
+        EXPECT_THAT(zsh, HasSubstr(option));
+    }
+    // Each option of the manual's OPTIONS section is one --help knows.
+    const std::string section = manual.substr(
+        manual.find(".SH OPTIONS"), manual.find(".SH EXIT STATUS") - manual.find(".SH OPTIONS"));
+    const std::regex described(R"(\n\.(?:BR|B) (--?[a-z][a-z-]*))");
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), described);
+         it != std::sregex_iterator(); ++it)
+        EXPECT_NE(std::find(options.begin(), options.end(), (*it)[1].str()), options.end())
+            << (*it)[1];
 }
 
 } // namespace
