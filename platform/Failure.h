@@ -24,6 +24,7 @@ private:
 namespace err {
 inline constexpr int Overflow = 6;
 inline constexpr int FileNotFound = 53;
+inline constexpr int DiskFull = 61;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathNotFound = 76;
 inline constexpr int ObjectRequired = 424;

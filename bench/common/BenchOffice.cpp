@@ -1,5 +1,6 @@
 #include "bench/common/BenchOffice.h"
 
+#include "platform/posix/OfficeProcess.h"
 #include "tests/office/RealRun.h"
 
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -56,52 +57,21 @@ std::set<int> recordedGroups(const std::string& pidFile)
 OfficeProcesses officeProcesses(const std::set<int>& groups)
 {
     OfficeProcesses result;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || line.find("(soffice.bin)") == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        int ppid = 0;
-        int pgrp = 0;
-        rest >> state >> ppid >> pgrp;
-        if (!groups.count(pgrp) || state == "Z")
-            continue;
-        ++result.count;
-        std::ifstream status(entry.path() / "status");
-        for (std::string field; std::getline(status, field);)
-            if (field.rfind("VmRSS:", 0) == 0)
-                result.megabytes += std::atof(field.c_str() + 6) / 1024.0;
-    }
+    for (int group : groups)
+        for (const GroupProcess& process : processesInGroup(group))
+            if (process.name == "soffice.bin" && process.state != 'Z') {
+                ++result.count;
+                result.megabytes += process.residentMegabytes;
+            }
     return result;
 }
 
 // Ends every recorded office at once and waits until its processes are gone;
-// the starters are this process's children and are reaped here.
+// the starters are this process's children and are reaped there.
 void killGroups(const std::string& pidFile, std::chrono::seconds patience) noexcept
 {
     const std::set<int> groups = recordedGroups(pidFile);
-    for (int group : groups)
-        ::kill(-group, SIGKILL);
-    const auto deadline = Clock::now() + patience;
-    for (;;) {
-        bool alive = false;
-        for (int group : groups) {
-            while (::waitpid(-group, nullptr, WNOHANG) > 0) {
-            }
-            alive = alive || ::kill(-group, 0) == 0;
-        }
-        if (!alive || Clock::now() > deadline)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    killProcessGroups(std::vector<pid_t>(groups.begin(), groups.end()), patience);
 }
 
 // The signals are blocked in every thread (the office runtime's included)

@@ -1,6 +1,6 @@
 #include "platform/posix/PosixFileDetails.h"
 
-#include "platform/Failure.h"
+#include "platform/posix/ErrnoFailure.h"
 
 #include <sys/stat.h>
 
@@ -14,19 +14,6 @@
 namespace dv {
 
 namespace {
-
-[[noreturn]] void throwFileError(int error, const std::string& path)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS: throw Failure(err::PermissionDenied, "Permission denied: " + path);
-    case ENOENT: throw Failure(err::FileNotFound, "File not found: " + path);
-    default:
-        throw Failure(err::PathNotFound,
-                      "Path not found: " + path + " (" + std::strerror(error) + ")");
-    }
-}
 
 struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
@@ -62,7 +49,7 @@ std::string PosixFileDetails::readFile(const std::string& path)
 {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file)
-        throwFileError(errno, path);
+        throwErrnoFailure(errno, path);
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -72,7 +59,7 @@ std::string PosixFileDetails::readFile(const std::string& path)
             break;
     }
     if (std::ferror(file.get()))
-        throwFileError(EIO, path);
+        throwErrnoFailure(EIO, path);
     return bytes;
 }
 
@@ -80,11 +67,11 @@ void PosixFileDetails::writeFile(const std::string& path, const std::string& byt
 {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file)
-        throwFileError(errno, path);
+        throwErrnoFailure(errno, path);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     // A full disk may only show when the buffer goes out.
     if (!written || std::fflush(file.get()) != 0)
-        throwFileError(errno ? errno : EIO, path);
+        throwErrnoFailure(errno ? errno : EIO, path);
 }
 
 } // namespace dv

@@ -1,6 +1,6 @@
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/Failure.h"
+#include "platform/posix/ErrnoFailure.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,29 +15,6 @@
 namespace dv {
 
 namespace {
-
-// Failures of a path's own query: a missing path is "file not found".
-[[noreturn]] void throwPathError(int error, const std::string& path)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM: throw Failure(err::PermissionDenied, "Permission denied: " + path);
-    case ENOENT: throw Failure(err::FileNotFound, "File not found: " + path);
-    default:
-        throw Failure(err::PathNotFound,
-                      "Path not found: " + path + " (" + std::strerror(error) + ")");
-    }
-}
-
-// Failures of reading a folder: a missing folder is "path not found".
-[[noreturn]] void throwFolderError(int error, const std::string& path)
-{
-    if (error == EACCES || error == EPERM)
-        throw Failure(err::PermissionDenied, "Permission denied: " + path);
-    if (error == ENOENT || error == ENOTDIR)
-        throw Failure(err::PathNotFound, "Path not found: " + path);
-    throw Failure(err::PathNotFound, "Path not found: " + path + " (" + std::strerror(error) + ")");
-}
 
 // --- text ----------------------------------------------------------------------
 
@@ -239,7 +216,7 @@ public:
     explicit Dir(const std::string& path) : m_dir(::opendir(path.c_str()))
     {
         if (!m_dir)
-            throwFolderError(errno, path);
+            throwErrnoFailure(errno, path, PathUse::Folder);
     }
     ~Dir()
     {
@@ -255,7 +232,7 @@ public:
         errno = 0;
         dirent* entry = ::readdir(m_dir);
         if (!entry && errno != 0)
-            throwFolderError(errno, path);
+            throwErrnoFailure(errno, path, PathUse::Folder);
         return entry;
     }
     int fd() const { return ::dirfd(m_dir); }
@@ -340,7 +317,7 @@ std::string PosixFileSystem::lastModified(const std::string& path)
 {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        throwPathError(path.empty() ? ENOENT : errno, path);
+        throwErrnoFailure(path.empty() ? ENOENT : errno, path);
     char buffer[32];
     std::tm tm{};
     ::localtime_r(&st.st_mtime, &tm);
@@ -399,7 +376,7 @@ int PosixFileSystem::attributes(const std::string& path)
     const int attrs = attributesOf(trimmed, path);
     // "name/" names a folder; for anything else it names nothing.
     if (trimmed.size() != path.size() && (attrs & 16) == 0)
-        throwPathError(ENOTDIR, path);
+        throwErrnoFailure(ENOTDIR, path);
     return attrs;
 }
 
@@ -409,7 +386,7 @@ int PosixFileSystem::attributesOf(const std::string& trimmed, const std::string&
         return *known;
     struct stat link {};
     if (trimmed.empty() || ::lstat(trimmed.c_str(), &link) != 0)
-        throwPathError(trimmed.empty() ? ENOENT : errno, path);
+        throwErrnoFailure(trimmed.empty() ? ENOENT : errno, path);
     int attrs = 0;
     struct stat target = link;
     bool resolved = true;

@@ -10,28 +10,11 @@
 #include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/connection/XConnector.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <cppuhelper/exc_hlp.hxx>
-#include <rtl/bootstrap.hxx>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace dv::uno {
 
@@ -53,6 +36,28 @@ bool hasDisplay()
     return (x && *x) || (wayland && *wayland);
 }
 
+// A positive number of seconds from the environment, or nothing.
+std::optional<std::chrono::milliseconds> secondsFromEnvironment(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || !(seconds > 0))
+        return std::nullopt;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+std::string seconds(std::chrono::milliseconds duration)
+{
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return std::to_string(whole < 1 ? 1 : whole) + (whole == 1 ? " second" : " seconds");
+}
+
+// How often a connection whose objects turn out to be dead is made again.
+constexpr int kStaleBridgeAttempts = 3;
+
 } // namespace
 
 OfficeSettings OfficeSettings::fromEnvironment()
@@ -61,113 +66,11 @@ OfficeSettings OfficeSettings::fromEnvironment()
     settings.pipe = envOr("DOCUVANE_OFFICE_PIPE", settings.pipe);
     settings.program = envOr("DOCUVANE_SOFFICE", settings.program);
     settings.headless = !hasDisplay();
-    if (const char* limit = std::getenv("DOCUVANE_OFFICE_TIMEOUT"); limit && *limit) {
-        char* end = nullptr;
-        const double seconds = std::strtod(limit, &end);
-        if (end != limit && seconds > 0) {
-            settings.callTimeout =
-                std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-            settings.startTimeout = settings.callTimeout;
-        }
-    }
+    if (const auto limit = secondsFromEnvironment("DOCUVANE_OFFICE_TIMEOUT"))
+        settings.callTimeout = *limit;
+    if (const auto limit = secondsFromEnvironment("DOCUVANE_OFFICE_START_TIMEOUT"))
+        settings.startTimeout = *limit;
     return settings;
-}
-
-css::beans::PropertyValue property(const char* name, const css::uno::Any& value)
-{
-    css::beans::PropertyValue result;
-    result.Name = rtl::OUString::createFromAscii(name);
-    result.Value = value;
-    return result;
-}
-
-void closeQuietly(const Reference<css::lang::XComponent>& document) noexcept
-{
-    try {
-        Reference<css::util::XCloseable> closeable(document, css::uno::UNO_QUERY);
-        if (closeable.is())
-            closeable->close(true);
-        else if (document.is())
-            document->dispose();
-    } catch (...) {
-        // A dead office or a vetoed close: nothing is left to release here.
-    }
-}
-
-std::string toUtf8(const rtl::OUString& text)
-{
-    const rtl::OString bytes = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
-    return std::string(bytes.getStr(), static_cast<std::size_t>(bytes.getLength()));
-}
-
-rtl::OUString fromUtf8(const std::string& text)
-{
-    return rtl::OUString(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
-}
-
-rtl::OUString fileUrlOfPath(const std::string& path)
-{
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (ec)
-        throw Failure(err::PathNotFound, "Path not found: " + path);
-    // Byte by byte: a name that is not UTF-8 still names its own file.
-    static const char* digits = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : absolute.lexically_normal().string()) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
-                           c == '~';
-        if (plain)
-            url += static_cast<char>(c);
-        else {
-            url += '%';
-            url += digits[c >> 4];
-            url += digits[c & 15];
-        }
-    }
-    return rtl::OUString::createFromAscii(url.c_str());
-}
-
-Reference<css::uno::XComponentContext> localContext()
-{
-    // Never disposed: tearing a UNO context down during static destruction
-    // races the bridge threads.
-    static Reference<css::uno::XComponentContext>* context = [] {
-        rtl::Bootstrap::set("URE_BOOTSTRAP",
-                            "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc");
-        return new Reference<css::uno::XComponentContext>(
-            cppu::defaultBootstrap_InitialComponentContext());
-    }();
-    return *context;
-}
-
-std::string officeMessage(const rtl::OUString& message)
-{
-    std::string text = toUtf8(message);
-    // The office appends where in its own sources the error arose: of no use to a user.
-    for (const char* marker : {" at ./", " at /"}) {
-        if (const auto at = text.find(marker); at != std::string::npos)
-            text.erase(at);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == ':'))
-        text.pop_back();
-    return text;
-}
-
-[[noreturn]] void rethrowUnoException()
-{
-    try {
-        throw;
-    } catch (const css::lang::DisposedException&) {
-        throw Failure(err::AutomationError, "The office stopped answering");
-    } catch (const css::uno::Exception& e) {
-        std::string message = officeMessage(e.Message);
-        if (message.empty())
-            message = "The office reported an error (" +
-                      toUtf8(cppu::getCaughtException().getValueTypeName()) + ")";
-        throw Failure(err::AutomationError, message);
-    }
 }
 
 OfficeConnection::OfficeConnection(OfficeSettings settings) : m_settings(std::move(settings)) {}
@@ -175,7 +78,7 @@ OfficeConnection::OfficeConnection(OfficeSettings settings) : m_settings(std::mo
 OfficeConnection::~OfficeConnection()
 {
     // The office outlives the program on purpose; only its exit status is collected.
-    reapChildren();
+    m_started.reap();
 }
 
 std::string OfficeConnection::unoUrl() const
@@ -190,38 +93,6 @@ std::string OfficeConnection::acceptString() const
 
 namespace {
 
-// Whether a process group still has a process that is not a zombie.
-bool groupHasLiveProcess(pid_t group)
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // "pid (name) state ppid pgrp ...": the name may hold spaces.
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 1));
-        std::string state;
-        pid_t parent = 0;
-        pid_t processGroup = 0;
-        rest >> state >> parent >> processGroup;
-        if (processGroup == group && state != "Z" && state != "X")
-            return true;
-    }
-    return false;
-}
-
-std::string seconds(std::chrono::milliseconds duration)
-{
-    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-    return std::to_string(whole < 1 ? 1 : whole) + (whole == 1 ? " second" : " seconds");
-}
-
 // One attempt to reach the office over its pipe, owning all it touches so
 // that a hung attempt can be left behind.
 struct ConnectAttempt {
@@ -229,48 +100,61 @@ struct ConnectAttempt {
     Reference<css::connection::XConnection> connection;
     Reference<css::uno::XComponentContext> remote;
     Reference<css::lang::XComponent> bridge;
+    // The pipe answered, but the office's objects came out dead or it went
+    // away while the bridge came up: an office is there, so another try is
+    // made instead of starting one.
+    bool stale = false;
 };
 
 void connectOver(const std::string& pipe, ConnectAttempt& attempt)
 {
     const Reference<css::uno::XComponentContext> local = localContext();
-    Reference<css::connection::XConnection> connection =
-        css::connection::Connector::create(local)->connect(fromUtf8("pipe,name=" + pipe));
+    Reference<css::connection::XConnection> connection;
+    try {
+        connection =
+            css::connection::Connector::create(local)->connect(fromUtf8("pipe,name=" + pipe));
+    } catch (const css::connection::NoConnectException&) {
+        return;
+    }
     {
         std::lock_guard lock(attempt.mutex);
         attempt.connection = connection;
     }
-    Reference<css::bridge::XBridge> bridge =
-        css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, nullptr);
-    Reference<css::uno::XComponentContext> remote(
-        bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
-    Reference<css::lang::XComponent> disposable(bridge, css::uno::UNO_QUERY);
-    // An office that is still starting may answer before its service
-    // manager is ready.
-    if (!remote->getServiceManager().is()) {
-        if (disposable.is())
-            disposable->dispose();
-        return;
+    Reference<css::lang::XComponent> disposable;
+    try {
+        Reference<css::bridge::XBridge> bridge =
+            css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, nullptr);
+        disposable.set(bridge, css::uno::UNO_QUERY);
+        Reference<css::uno::XComponentContext> remote(
+            bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
+        // An office that is still starting may answer before its service
+        // manager is ready.
+        if (!remote->getServiceManager().is()) {
+            if (disposable.is())
+                disposable->dispose();
+            return;
+        }
+        std::lock_guard lock(attempt.mutex);
+        attempt.remote = remote;
+        attempt.bridge = disposable;
+    } catch (const css::uno::RuntimeException&) {
+        try {
+            if (disposable.is())
+                disposable->dispose();
+        } catch (...) {
+        }
+        std::lock_guard lock(attempt.mutex);
+        attempt.stale = true;
     }
-    std::lock_guard lock(attempt.mutex);
-    attempt.remote = remote;
-    attempt.bridge = disposable;
 }
 
 } // namespace
 
-Reference<css::uno::XComponentContext> OfficeConnection::connectWatched()
+OfficeConnection::Connected OfficeConnection::connectWatched()
 {
     auto attempt = std::make_shared<ConnectAttempt>();
     WatchedCall call;
-    call.run = [attempt, pipe = m_settings.pipe] {
-        try {
-            connectOver(pipe, *attempt);
-        } catch (const css::connection::NoConnectException&) {
-        } catch (const css::uno::RuntimeException&) {
-            // The office went away while the bridge came up.
-        }
-    };
+    call.run = [attempt, pipe = m_settings.pipe] { connectOver(pipe, *attempt); };
     call.limit = m_settings.callTimeout;
     // An office that accepts but never answers: closing the pipe ends the wait.
     call.onTimeout = [attempt] {
@@ -290,12 +174,16 @@ Reference<css::uno::XComponentContext> OfficeConnection::connectWatched()
     std::lock_guard lock(attempt->mutex);
     if (attempt->remote.is())
         m_bridge = attempt->bridge;
-    return attempt->remote;
+    // Objects of a lost bridge may still be held somewhere: they are let go
+    // of before the next try.
+    if (attempt->stale)
+        endGeneration();
+    return {attempt->remote, attempt->stale};
 }
 
 Reference<css::uno::XComponentContext> OfficeConnection::tryConnect()
 {
-    return connectWatched();
+    return connectWatched().remote;
 }
 
 bool OfficeConnection::answers() noexcept
@@ -315,21 +203,55 @@ bool OfficeConnection::answers() noexcept
     }
 }
 
+void OfficeConnection::checkGeneration(std::uint64_t generation) const
+{
+    if (generation == m_generation && !m_unavailable)
+        return;
+    if (m_unavailable)
+        throw *m_unavailable;
+    throw Failure(err::AutomationError, "The office stopped answering");
+}
+
+void OfficeConnection::whenGenerationEnds(std::function<bool()> drop)
+{
+    m_generationEnds.push_back(std::move(drop));
+}
+
+void OfficeConnection::endGeneration() noexcept
+{
+    m_remote.clear();
+    try {
+        if (m_bridge.is())
+            m_bridge->dispose();
+    } catch (...) {
+        // Already gone.
+    }
+    m_bridge.clear();
+    ++m_generation;
+    std::erase_if(m_generationEnds, [](const std::function<bool()>& drop) {
+        try {
+            return !drop();
+        } catch (...) {
+            return false;
+        }
+    });
+}
+
 Reference<css::uno::XComponentContext> OfficeConnection::context(bool mayStartAfterLoss)
 {
-    reapChildren();
+    m_started.reap();
     if (m_remote.is()) {
         if (answers())
             return m_remote;
-        m_remote.clear();
-        m_bridge.clear();
         if (!m_unavailable)
             m_unavailable = Failure(err::AutomationError, "The office stopped answering");
+        endGeneration();
     }
     if (m_unavailable && !mayStartAfterLoss)
         throw *m_unavailable;
     try {
-        m_remote = connectOrStart();
+        Reference<css::uno::XComponentContext> remote = connectOrStart();
+        m_remote = remote;
         m_unavailable.reset();
         return m_remote;
     } catch (const Failure& failure) {
@@ -341,37 +263,35 @@ Reference<css::uno::XComponentContext> OfficeConnection::context(bool mayStartAf
 Reference<css::uno::XComponentContext> OfficeConnection::connectOrStart()
 {
     try {
-        Reference<css::uno::XComponentContext> remote = connectWatched();
-        if (remote.is())
-            return remote;
+        // An office whose pipe answers is never taken for none: a bridge
+        // whose objects came out dead is made again.
+        Connected connected = connectWatched();
+        for (int round = 1; connected.stale; ++round) {
+            if (round >= kStaleBridgeAttempts)
+                throw Failure(err::OfficeUnavailable,
+                              "The office answers on its pipe but its objects cannot be reached");
+            waitKeepingWindowPainted(m_settings.retryInterval);
+            connected = connectWatched();
+        }
+        if (connected.remote.is())
+            return connected.remote;
         // One start at a time: an office still coming up is waited for.
-        if (m_children.empty())
+        if (m_started.empty())
             startOffice();
         const auto deadline = std::chrono::steady_clock::now() + m_settings.startTimeout;
         for (;;) {
             waitKeepingWindowPainted(m_settings.retryInterval);
-            remote = connectWatched();
-            if (remote.is())
+            if (auto remote = connectWatched().remote; remote.is())
                 return remote;
-            if (!m_children.empty()) {
-                const pid_t child = m_children.back();
-                int status = 0;
-                if (waitpid(child, &status, WNOHANG) == child) {
-                    m_children.pop_back();
-                    // A second start hands its arguments to a running office
-                    // and ends with 0; anything else is a failed start.
-                    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                        throw Failure(err::CannotCreateObject,
-                                      "The office could not be started: " + m_settings.program +
-                                          " ended with status " +
-                                          std::to_string(WIFEXITED(status)
-                                                             ? WEXITSTATUS(status)
-                                                             : 128 + WTERMSIG(status)));
-                }
-            }
+            // A second start hands its arguments to a running office and
+            // ends with 0; anything else is a failed start.
+            if (const auto status = m_started.endOfLast(); status && *status != 0)
+                throw Failure(err::CannotCreateObject,
+                              "The office could not be started: " + m_settings.program +
+                                  " ended with status " + std::to_string(*status));
             if (std::chrono::steady_clock::now() >= deadline) {
                 // Nothing is left behind to pile up with the next attempt.
-                killStartedOffices();
+                m_started.killAll();
                 throw Failure(err::OfficeUnavailable,
                               "The office was started but did not answer within " +
                                   seconds(m_settings.startTimeout));
@@ -422,30 +342,8 @@ void OfficeConnection::abandon() noexcept
 {
     if (!m_unavailable)
         m_unavailable = Failure(err::AutomationError, "The office stopped answering");
-    try {
-        if (m_bridge.is())
-            m_bridge->dispose();
-    } catch (...) {
-        // Already gone.
-    }
-    m_bridge.clear();
-    killStartedOffices();
-}
-
-void OfficeConnection::killStartedOffices() noexcept
-{
-    const std::vector<pid_t> groups = m_children;
-    for (pid_t group : groups)
-        ::kill(-group, SIGKILL);
-    // Collected, so that none stays behind as a zombie; the office's own
-    // processes (children of its starter) are waited for until they are gone.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        reapChildren();
-        if (m_children.empty() && std::none_of(groups.begin(), groups.end(), groupHasLiveProcess))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    endGeneration();
+    m_started.killAll();
 }
 
 void OfficeConnection::startOffice()
@@ -454,39 +352,7 @@ void OfficeConnection::startOffice()
                                   acceptString()};
     if (m_settings.headless)
         args.push_back("--headless");
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own session: the office keeps running when the program ends.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc == ENOENT || rc == EACCES)
-        throw Failure(err::CannotCreateObject,
-                      "The office is not installed: " + m_settings.program + " was not found");
-    if (rc != 0)
-        throw Failure(err::CannotCreateObject, "Cannot start the office program " +
-                                                   m_settings.program + ": " + std::strerror(rc));
-    m_children.push_back(pid);
-}
-
-void OfficeConnection::reapChildren()
-{
-    std::erase_if(m_children, [](pid_t pid) {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) != 0;
-    });
+    m_started.start(args);
 }
 
 std::shared_ptr<OfficeConnection> makeOfficeConnection(OfficeSettings settings)

@@ -4,7 +4,10 @@
 // the benchmark that talk to the office directly.
 
 #include "platform/Failure.h"
+#include "platform/posix/OfficeProcess.h"
+#include "platform/uno/OfficeErrors.h"
 #include "platform/uno/UnoOffice.h"
+#include "platform/uno/UnoValues.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -14,10 +17,10 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -25,22 +28,6 @@
 namespace dv::uno {
 
 namespace css = com::sun::star;
-
-std::string toUtf8(const rtl::OUString& text);
-rtl::OUString fromUtf8(const std::string& text);
-
-// A named argument of a UNO call.
-css::beans::PropertyValue property(const char* name, const css::uno::Any& value);
-
-// Closes a document (or disposes what cannot be closed), swallowing what a
-// dead office or a vetoed close throws: used on every way out.
-void closeQuietly(const css::uno::Reference<css::lang::XComponent>& document) noexcept;
-
-// file:// URL of a local path (made absolute first).
-rtl::OUString fileUrlOfPath(const std::string& path);
-
-// The program's own UNO context; created once and kept for the process.
-css::uno::Reference<css::uno::XComponentContext> localContext();
 
 // How Documents.Open loads an input: hidden, read-only, macros never run,
 // links not updated, the office's questions put to the given handler.
@@ -65,6 +52,17 @@ public:
 
     // Connects to an office already listening; no start. Empty when none.
     css::uno::Reference<css::uno::XComponentContext> tryConnect();
+
+    // Every bridge is a generation of its own. Objects made over one are
+    // never used over another: the runtime would map the new bridge's
+    // objects onto the old, dead ones still held.
+    std::uint64_t generation() const { return m_generation; }
+    // Throws what the office's loss was when `generation` is over.
+    void checkGeneration(std::uint64_t generation) const;
+    // Runs `drop` whenever a generation ends (its bridge is given up), so
+    // that holders of its objects let go of them before the next bridge
+    // comes up. `drop` returns false once its holder is gone.
+    void whenGenerationEnds(std::function<bool()> drop);
 
     // Makes one office operation on the worker thread, with the time limit
     // of the settings, turning what UNO throws into a Failure. A call that
@@ -95,24 +93,52 @@ public:
 private:
     void runCall(const std::function<void()>& operation, const char* closedMessage);
     bool answers() noexcept;
-    css::uno::Reference<css::uno::XComponentContext> connectWatched();
+    struct Connected {
+        css::uno::Reference<css::uno::XComponentContext> remote;
+        // The pipe answered but the bridge's objects came out dead.
+        bool stale = false;
+    };
+    Connected connectWatched();
     css::uno::Reference<css::uno::XComponentContext> connectOrStart();
     Failure stoppedAnswering();
+    void endGeneration() noexcept;
     void startOffice();
-    void reapChildren();
-    void killStartedOffices() noexcept;
 
     OfficeSettings m_settings;
     css::uno::Reference<css::uno::XComponentContext> m_remote;
     css::uno::Reference<css::lang::XComponent> m_bridge;
-    // The process groups of the offices this connection started.
-    std::vector<pid_t> m_children;
+    std::uint64_t m_generation = 1;
+    std::vector<std::function<bool()>> m_generationEnds;
+    StartedOffices m_started;
     // Why no office can be had until a run starts a new one: it died, stopped
     // answering or could not be started.
     std::optional<Failure> m_unavailable;
 };
 
-// Inside a catch block: what UNO threw, again as a Failure in a user's words.
-[[noreturn]] void rethrowUnoException();
+// The connection as the objects made over one generation of it see it: a
+// call on them fails at once, as the office's loss, once that generation
+// is over. Used like the pointer to the connection it stands for.
+class BoundConnection {
+public:
+    explicit BoundConnection(std::shared_ptr<OfficeConnection> connection)
+        : m_connection(std::move(connection)), m_generation(m_connection->generation())
+    {
+    }
+
+    template <class F>
+    decltype(auto) call(F&& operation, const char* closedMessage = "The document was closed") const
+    {
+        m_connection->checkGeneration(m_generation);
+        return m_connection->call(std::forward<F>(operation), closedMessage);
+    }
+
+    const BoundConnection* operator->() const { return this; }
+    OfficeConnection& connection() const { return *m_connection; }
+    std::uint64_t generation() const { return m_generation; }
+
+private:
+    std::shared_ptr<OfficeConnection> m_connection;
+    std::uint64_t m_generation;
+};
 
 } // namespace dv::uno

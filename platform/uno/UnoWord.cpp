@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unistd.h>
 #include <vector>
@@ -234,7 +235,7 @@ struct UnoWordAutomation::Registry {
         join.bookmarkName = name;
         return join;
     }
-    // Those of the office connected last; a new office gets new ones.
+    // Those of the connection's current generation; dropped when it ends.
     std::shared_ptr<OfficeServices> services;
 };
 
@@ -259,19 +260,27 @@ public:
     }
 
     bool hasQuit() const { return m_quit; }
-    OfficeConnection& connection() const { return *m_connection; }
     UnoWordAutomation::Registry& registry() const { return *m_registry; }
 
     // The services of the office in reach. An office lost during a run is
     // not started again from here: the rest of the run fails at once.
     OfficeServices& services()
     {
+        if (m_bound)
+            m_connection->checkGeneration(m_bound->generation());
         Reference<css::uno::XComponentContext> context = m_connection->context(false);
         auto& shared = m_registry->services;
-        if (!shared || shared->context().get() != context.get())
+        if (!shared)
             shared = std::make_shared<OfficeServices>(context);
         m_services = shared;
+        m_bound.emplace(m_connection);
         return *m_services;
+    }
+
+    // The connection as this instance's documents see it.
+    BoundConnection connection() const
+    {
+        return m_bound ? *m_bound : BoundConnection(m_connection);
     }
 
 private:
@@ -282,7 +291,8 @@ private:
         if (documents.empty())
             return;
         try {
-            m_connection->call([&] {
+            // Documents of a lost office went with it.
+            connection().call([&] {
                 for (const auto& document : documents)
                     closeQuietly(document);
             });
@@ -294,6 +304,8 @@ private:
     std::shared_ptr<OfficeConnection> m_connection;
     std::shared_ptr<UnoWordAutomation::Registry> m_registry;
     std::shared_ptr<OfficeServices> m_services;
+    // The generation its documents were opened in.
+    std::optional<BoundConnection> m_bound;
     std::vector<Reference<css::lang::XComponent>> m_documents;
     bool m_quit = false;
 };
@@ -406,7 +418,7 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
     OfficeServices& services = this->services();
     const rtl::OUString url = fileUrlOfPath(path);
     rtl::Reference<RefusingInteractionHandler> handler = new RefusingInteractionHandler;
-    const Reference<css::frame::XModel> model = m_connection->call([&] {
+    const Reference<css::frame::XModel> model = connection().call([&] {
         const Sequence<css::beans::PropertyValue> arguments =
             inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get()));
         const Reference<css::frame::XComponentLoader>& desktop = services.desktop();
@@ -467,6 +479,14 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
 UnoWordAutomation::UnoWordAutomation(std::shared_ptr<OfficeConnection> connection)
     : m_connection(std::move(connection)), m_registry(std::make_shared<Registry>())
 {
+    // Nothing of a lost office may stay: the next bridge would map its
+    // objects onto these dead ones.
+    m_connection->whenGenerationEnds([registry = std::weak_ptr<Registry>(m_registry)] {
+        const auto held = registry.lock();
+        if (held)
+            held->services.reset();
+        return held != nullptr;
+    });
 }
 
 UnoWordAutomation::~UnoWordAutomation() = default;

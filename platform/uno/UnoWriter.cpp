@@ -35,8 +35,7 @@ constexpr const char* kMergedClosed = "The merged document was closed";
 
 class UnoController : public OfficeController {
 public:
-    UnoController(std::shared_ptr<OfficeConnection> connection,
-                  Reference<css::frame::XController> controller)
+    UnoController(BoundConnection connection, Reference<css::frame::XController> controller)
         : m_connection(std::move(connection)), m_controller(std::move(controller))
     {
     }
@@ -54,13 +53,13 @@ public:
     }
 
 private:
-    std::shared_ptr<OfficeConnection> m_connection;
+    BoundConnection m_connection;
     Reference<css::frame::XController> m_controller;
 };
 
 class UnoDocument : public OfficeDocument {
 public:
-    UnoDocument(std::shared_ptr<OfficeConnection> connection, Reference<css::frame::XModel> model)
+    UnoDocument(BoundConnection connection, Reference<css::frame::XModel> model)
         : m_connection(std::move(connection)), m_model(std::move(model))
     {
     }
@@ -114,14 +113,13 @@ public:
     }
 
 private:
-    std::shared_ptr<OfficeConnection> m_connection;
+    BoundConnection m_connection;
     Reference<css::frame::XModel> m_model;
 };
 
 class UnoDesktop : public OfficeDesktop {
 public:
-    UnoDesktop(std::shared_ptr<OfficeConnection> connection,
-               Reference<css::frame::XComponentLoader> loader)
+    UnoDesktop(BoundConnection connection, Reference<css::frame::XComponentLoader> loader)
         : m_connection(std::move(connection)), m_loader(std::move(loader))
     {
     }
@@ -142,14 +140,13 @@ public:
     }
 
 private:
-    std::shared_ptr<OfficeConnection> m_connection;
+    BoundConnection m_connection;
     Reference<css::frame::XComponentLoader> m_loader;
 };
 
 class UnoDispatcher : public OfficeDispatcher {
 public:
-    UnoDispatcher(std::shared_ptr<OfficeConnection> connection,
-                  Reference<css::frame::XDispatchHelper> helper)
+    UnoDispatcher(BoundConnection connection, Reference<css::frame::XDispatchHelper> helper)
         : m_connection(std::move(connection)), m_helper(std::move(helper))
     {
     }
@@ -173,14 +170,13 @@ public:
     }
 
 private:
-    std::shared_ptr<OfficeConnection> m_connection;
+    BoundConnection m_connection;
     Reference<css::frame::XDispatchHelper> m_helper;
 };
 
 class UnoServiceManager : public OfficeServiceManager {
 public:
-    UnoServiceManager(std::shared_ptr<OfficeConnection> connection,
-                      Reference<css::uno::XComponentContext> context)
+    UnoServiceManager(BoundConnection connection, Reference<css::uno::XComponentContext> context)
         : m_connection(std::move(connection)), m_context(std::move(context))
     {
     }
@@ -215,7 +211,7 @@ private:
         return instance;
     }
 
-    std::shared_ptr<OfficeConnection> m_connection;
+    BoundConnection m_connection;
     Reference<css::uno::XComponentContext> m_context;
 };
 
@@ -230,7 +226,8 @@ std::shared_ptr<OfficeServiceManager> UnoOffice::createServiceManager()
 {
     // The beginning of a run (or the start-up check): the one place that
     // starts a new office after the last one was lost.
-    return std::make_shared<UnoServiceManager>(m_connection, m_connection->context());
+    Reference<css::uno::XComponentContext> context = m_connection->context();
+    return std::make_shared<UnoServiceManager>(BoundConnection(m_connection), context);
 }
 
 } // namespace dv::uno

@@ -124,32 +124,11 @@ void TestOffice::kill() noexcept
 
 int TestOffice::officePid() const
 {
-    const std::set<int> groups = recordedGroups(m_pidFile);
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return -1;
     int found = -1;
-    while (dirent* entry = ::readdir(proc)) {
-        const int pid = std::atoi(entry->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        const std::string comm = line.substr(open + 1, close - open - 1);
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        int ppid = 0;
-        int pgrp = 0;
-        rest >> state >> ppid >> pgrp;
-        if (comm == "soffice.bin" && groups.count(pgrp) && state != "Z")
-            found = pid;
-    }
-    ::closedir(proc);
+    for (int group : recordedGroups(m_pidFile))
+        for (const GroupProcess& process : processesInGroup(group))
+            if (process.name == "soffice.bin" && process.state != 'Z')
+                found = process.pid;
     return found;
 }
 
@@ -179,7 +158,13 @@ std::string readFile(const std::string& path)
 
 Reference<css::lang::XComponent> theMergedDocument()
 {
-    const auto components = openComponents();
+    return theMergedDocument(TestOffice::instance().context());
+}
+
+Reference<css::lang::XComponent>
+theMergedDocument(const Reference<css::uno::XComponentContext>& context)
+{
+    const auto components = openComponents(context);
     if (components.size() != 1)
         throw std::runtime_error("expected the merged document alone in the office, found " +
                                  std::to_string(components.size()) + " documents");
@@ -280,7 +265,12 @@ std::string textOf(const Reference<css::lang::XComponent>& document)
 
 std::vector<Reference<css::lang::XComponent>> openComponents()
 {
-    auto context = TestOffice::instance().context();
+    return openComponents(TestOffice::instance().context());
+}
+
+std::vector<Reference<css::lang::XComponent>>
+openComponents(const Reference<css::uno::XComponentContext>& context)
+{
     Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(context);
     Reference<css::container::XEnumeration> components =
         desktop->getComponents()->createEnumeration();

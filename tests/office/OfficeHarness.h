@@ -68,9 +68,14 @@ std::string textOf(const Reference<css::lang::XComponent>& document);
 int openComponentCount();
 // The documents open in the office (hidden ones included).
 std::vector<Reference<css::lang::XComponent>> openComponents();
+// The same for another office.
+std::vector<Reference<css::lang::XComponent>>
+openComponents(const Reference<css::uno::XComponentContext>& context);
 void closeAllDocuments();
 // The document a run made: the only one left open in the office (throws otherwise).
 Reference<css::lang::XComponent> theMergedDocument();
+Reference<css::lang::XComponent>
+theMergedDocument(const Reference<css::uno::XComponentContext>& context);
 std::string mergedDocumentText();
 // How often a word occurs in a text.
 std::size_t occurrences(const std::string& text, const std::string& word);

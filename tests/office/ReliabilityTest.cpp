@@ -24,6 +24,7 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dv::office_test {
@@ -163,6 +164,80 @@ TEST_F(ReliabilityTest, AnOfficeStoppedDuringAPasteIsKilledAfterTheLimitAndTheNe
     run.click();
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
     expectAllOnceInOrder(mergedDocumentText(), 4);
+}
+
+// An office that the program under test did not start, with a profile and
+// pipe of its own: no other bridge of this process holds its objects.
+class ForeignOffice {
+public:
+    ForeignOffice()
+    {
+        const std::string dir = makeTempDir("foreign");
+        std::filesystem::copy(TestOffice::instance().workDir() + "/profile", dir + "/profile",
+                              std::filesystem::copy_options::recursive);
+        m_pipe = "dvforeign" + std::to_string(::getpid()) + "_" + std::to_string(++s_count);
+        m_processes.start({"/usr/lib/libreoffice/program/soffice",
+                           "-env:UserInstallation=file://" + dir + "/profile", "--headless",
+                           "--norestore", "--nologo", "--nolockcheck",
+                           "--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext"});
+    }
+    ~ForeignOffice()
+    {
+        for (pid_t group : m_processes.groups())
+            ::kill(-group, SIGCONT);
+        m_processes.killAll(std::chrono::seconds(10));
+    }
+    const std::string& pipe() const { return m_pipe; }
+    // The office's main process (soffice.bin), or -1.
+    int pid() const
+    {
+        for (pid_t group : m_processes.groups())
+            for (const GroupProcess& process : processesInGroup(group))
+                if (process.name == "soffice.bin" && process.state != 'Z')
+                    return process.pid;
+        return -1;
+    }
+
+private:
+    static inline int s_count = 0;
+    std::string m_pipe;
+    StartedOffices m_processes;
+};
+
+TEST_F(ReliabilityTest, AForeignOfficeStoppedAndResumedIsReachedAgainByTheNextRunInTheSameWindow)
+{
+    const auto paths = tenDocuments();
+    ForeignOffice foreign;
+    ScopedEnv pipe("DOCUVANE_OFFICE_PIPE", foreign.pipe());
+    ScopedEnv limit("DOCUVANE_OFFICE_TIMEOUT", "2");
+    RealRun run(paths);
+    // Up before the run, so the run's connection finds it and starts none.
+    for (int tries = 0; tries < 600 && !run.connection->tryConnect().is(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int office = foreign.pid();
+    ASSERT_GT(office, 0);
+    bool stopped = false;
+    run.fakes.loop.onPass = [&] {
+        if (!stopped && run.fakes.progress.text() == "Processing: doc3.docx") {
+            stopped = true;
+            ::kill(office, SIGSTOP);
+        }
+    };
+    run.click();
+    run.fakes.loop.onPass = nullptr;
+    ::kill(office, SIGCONT);
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), ::testing::Contains(134));
+    // Given up, never killed: it is not the program's own.
+    EXPECT_EQ(foreign.pid(), office);
+
+    run.fakes.dialogs.boxes.clear();
+    const auto context = run.connection->context();
+    for (const auto& component : openComponents(context))
+        uno::closeQuietly(component);
+    run.click();
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+    EXPECT_EQ(foreign.pid(), office);
+    expectAllOnceInOrder(textOf(theMergedDocument(run.connection->context())), 10);
 }
 
 TEST_F(ReliabilityTest, AStarterThatNeverAnswersEndsTheStartUpCheckWithinTheLimitAndLeavesNothing)

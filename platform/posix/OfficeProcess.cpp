@@ -1,0 +1,145 @@
+#include "platform/posix/OfficeProcess.h"
+
+#include "platform/Failure.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace dv {
+
+std::vector<GroupProcess> processesInGroup(pid_t group)
+{
+    std::vector<GroupProcess> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        pid_t processGroup = 0;
+        rest >> state >> parent >> processGroup;
+        if (processGroup != group || state.empty())
+            continue;
+        GroupProcess process;
+        process.pid = static_cast<pid_t>(std::atoi(name.c_str()));
+        process.name = line.substr(open + 1, close - open - 1);
+        process.state = state[0];
+        std::ifstream status(entry.path() / "status");
+        for (std::string field; std::getline(status, field);)
+            if (field.rfind("VmRSS:", 0) == 0)
+                process.residentMegabytes = std::atof(field.c_str() + 6) / 1024.0;
+        found.push_back(std::move(process));
+    }
+    return found;
+}
+
+bool groupHasLiveProcess(pid_t group)
+{
+    const auto processes = processesInGroup(group);
+    return std::any_of(processes.begin(), processes.end(),
+                       [](const GroupProcess& p) { return p.state != 'Z' && p.state != 'X'; });
+}
+
+void killProcessGroups(const std::vector<pid_t>& groups,
+                       std::chrono::milliseconds patience) noexcept
+{
+    for (pid_t group : groups)
+        ::kill(-group, SIGKILL);
+    // The office's own processes (children of its starter) are waited for
+    // until they are gone.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        bool alive = false;
+        for (pid_t group : groups) {
+            while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+            }
+            alive = alive || groupHasLiveProcess(group);
+        }
+        if (!alive || std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void StartedOffices::start(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Its own session: the office keeps running when the program ends.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string& program = arguments.front();
+    if (rc == ENOENT || rc == EACCES)
+        throw Failure(err::CannotCreateObject,
+                      "The office is not installed: " + program + " was not found");
+    if (rc != 0)
+        throw Failure(err::CannotCreateObject,
+                      "Cannot start the office program " + program + ": " + std::strerror(rc));
+    m_groups.push_back(pid);
+}
+
+void StartedOffices::reap() noexcept
+{
+    std::erase_if(m_groups, [](pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) != 0;
+    });
+}
+
+std::optional<int> StartedOffices::endOfLast() noexcept
+{
+    if (m_groups.empty())
+        return std::nullopt;
+    const pid_t last = m_groups.back();
+    int status = 0;
+    if (::waitpid(last, &status, WNOHANG) != last)
+        return std::nullopt;
+    m_groups.pop_back();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void StartedOffices::killAll(std::chrono::milliseconds patience) noexcept
+{
+    const std::vector<pid_t> groups = m_groups;
+    killProcessGroups(groups, patience);
+    reap();
+}
+
+} // namespace dv

@@ -1,0 +1,68 @@
+#pragma once
+
+// Office processes this program starts: each one the leader of a session and
+// process group of its own, so that it can be ended with everything it
+// started, and reaped so that none stays behind as a zombie. The benchmarks
+// and tests count and end their offices with the same /proc scan.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace dv {
+
+// One process of a process group, as /proc tells it.
+struct GroupProcess {
+    pid_t pid = 0;
+    // The kernel's short name ("soffice.bin").
+    std::string name;
+    // 'R', 'S', 'T', 'Z'...
+    char state = '?';
+    double residentMegabytes = 0;
+};
+
+// The processes of a process group, zombies included.
+std::vector<GroupProcess> processesInGroup(pid_t group);
+
+// Whether a process group still has a process that is not a zombie.
+bool groupHasLiveProcess(pid_t group);
+
+// Kills every process of the groups at once and waits, up to `patience`,
+// until none of them lives; children of this process among them are reaped.
+void killProcessGroups(const std::vector<pid_t>& groups,
+                       std::chrono::milliseconds patience) noexcept;
+
+// The offices started by one connection.
+class StartedOffices {
+public:
+    StartedOffices() = default;
+    StartedOffices(const StartedOffices&) = delete;
+    StartedOffices& operator=(const StartedOffices&) = delete;
+
+    // Starts `argv[0]` (looked up in PATH) detached: a session of its own,
+    // standard input and output on /dev/null. Throws Failure 429 when the
+    // program cannot be found or started.
+    void start(const std::vector<std::string>& argv);
+
+    bool empty() const { return m_groups.empty(); }
+    // The process groups of the offices started and not yet collected.
+    const std::vector<pid_t>& groups() const { return m_groups; }
+
+    // Collects every started program that has ended.
+    void reap() noexcept;
+
+    // When the office started last has ended: its exit status (128 + the
+    // signal for a killed one), and it is collected. Empty while it runs.
+    std::optional<int> endOfLast() noexcept;
+
+    // Kills every started office with its process group and waits, up to
+    // `patience`, until they are gone.
+    void killAll(std::chrono::milliseconds patience = std::chrono::seconds(5)) noexcept;
+
+private:
+    std::vector<pid_t> m_groups;
+};
+
+} // namespace dv
