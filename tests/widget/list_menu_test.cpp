@@ -154,7 +154,9 @@ TEST_F(ListMenuTest, UndoAndRedoAfterEveryKindOfEdit)
         {"drop", [&] { program.form().ListView1_OLEDragDrop({"/d/dropped.doc"}); }},
         // "docuvane FILE...": the files a desktop hands over.
         {"command line",
-         [&] { program.listCommands().appendFiles({"/d/x.doc", "/d/caf\xE9.doc"}); }},
+         [&] {
+             program.listCommands().appendFiles({"/d/x.doc", "/d/caf\xE9.doc"});
+         }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
