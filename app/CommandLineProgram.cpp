@@ -1,6 +1,7 @@
 #include "app/CommandLineProgram.h"
 
 #include "platform/posix/Interruption.h"
+#include "platform/posix/PrivateOfficeHome.h"
 #include "platform/posix/ProgramLookup.h"
 #include "platform/uno/UnoOffice.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace dv {
@@ -25,11 +27,27 @@ int runCommandLine(char** argv, const batch::CommandLine& line)
     // Before any thread exists, so that every thread leaves the two signals
     // to the one that cleans up.
     posix::handleInterruptions();
-    // No display needed: without one the office is started headless.
     // Only the program's name: the arguments were parsed already, as bytes.
     int applicationArgc = 1;
     QCoreApplication application(applicationArgc, argv);
-    const uno::OfficeSettings settings = uno::OfficeSettings::fromEnvironment();
+    uno::OfficeSettings settings = uno::OfficeSettings::fromEnvironment();
+    // An office of its own: never the window's pipe or office, the user's
+    // profile or the desktop's clipboard. DOCUVANE_MERGE_PIPE names an office
+    // to share (scripts, tests); one this run starts there is its own too.
+    std::optional<posix::PrivateOfficeHome> home;
+    try {
+        home.emplace();
+    } catch (const Failure& failure) {
+        std::cerr << "docuvane: " << failure.description() << "\n" << std::flush;
+        return batch::kExitSomeFailed;
+    }
+    const char* shared = std::getenv("DOCUVANE_MERGE_PIPE");
+    settings.pipe = shared && *shared ? shared : home->pipe();
+    settings.profileFolder = home->profileFolder();
+    settings.headless = true;
+    // Inherited by the office only: nothing of ours uses TMPDIR after this.
+    ::setenv("TMPDIR", home->temporaryFolder().c_str(), 1);
+    settings.onOfficeStarted = [&home](int group) { home->officeStarted(group); };
     auto connection = uno::makeOfficeConnection(settings);
     uno::UnoOffice office(connection);
     uno::UnoWordAutomation word(connection);
@@ -43,7 +61,9 @@ int runCommandLine(char** argv, const batch::CommandLine& line)
     };
     const int status = batch::runMergeCommand(line.merge, office, word, surroundings,
                                               {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
-    // The office bridge's threads do not survive static destruction.
+    // The office goes with the run; the bridge's threads do not survive
+    // static destruction, so leave at once.
+    home->end();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

@@ -154,7 +154,8 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
     try {
         if (job.options.contents)
             document->updateContentsIndex();
-        document->storeToFile(job.output, job.filterName, job.overwrite);
+        document->storeToFile(job.storePath.empty() ? job.output : job.storePath, job.filterName,
+                              job.overwrite);
         result.stored = true;
     } catch (const Failure& failure) {
         result.storeProblem = reasonOf(failure);

@@ -20,6 +20,8 @@ struct BatchJob {
     // The documents, in merge order, as the office opens them.
     std::vector<std::string> inputs;
     std::string output;
+    // Where the merged document is stored, when not `output` itself.
+    std::string storePath;
     std::string filterName;
     bool overwrite = false;
     // How the documents join, as in the window's run.

@@ -498,7 +498,7 @@ int runMergeCommand(const MergeRequest& request, Office& office, WordAutomation&
     }
 
     BatchJob job = checked.job;
-    job.output = temporary->path();
+    job.storePath = temporary->path();
     // The temporary file is ours: it is always written over.
     job.overwrite = true;
     BatchResult result;

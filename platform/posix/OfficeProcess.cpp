@@ -12,6 +12,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -84,7 +85,7 @@ void killProcessGroups(const std::vector<pid_t>& groups,
     }
 }
 
-void StartedOffices::start(const std::vector<std::string>& arguments)
+void StartedOffices::start(const std::vector<std::string>& arguments, bool withoutDisplay)
 {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;
@@ -96,13 +97,35 @@ void StartedOffices::start(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // Its own session: the office keeps running when the program ends.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // Its own session: the office keeps running when the program ends. The
+    // signals this program blocks or ignores (SIGINT and SIGTERM wait for a
+    // thread of the command line, SIGPIPE is ignored) are the office's again.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGPIPE})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (withoutDisplay &&
+            (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=")))
+            continue;
+        environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
 
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int rc =
+        posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     const std::string& program = arguments.front();

@@ -42,9 +42,11 @@ public:
     StartedOffices& operator=(const StartedOffices&) = delete;
 
     // Starts `argv[0]` (looked up in PATH) detached: a session of its own,
-    // standard input and output on /dev/null. Throws Failure 429 when the
-    // program cannot be found or started.
-    void start(const std::vector<std::string>& argv);
+    // all three standard streams on /dev/null (a caller's pipe must not stay
+    // open in it), signals as a new program has them; `withoutDisplay`
+    // leaves DISPLAY and WAYLAND_DISPLAY out of its environment. Throws
+    // Failure 429 when the program cannot be found or started.
+    void start(const std::vector<std::string>& argv, bool withoutDisplay = false);
 
     bool empty() const { return m_groups.empty(); }
     // The process groups of the offices started and not yet collected.

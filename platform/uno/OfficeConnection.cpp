@@ -348,11 +348,17 @@ void OfficeConnection::abandon() noexcept
 
 void OfficeConnection::startOffice()
 {
-    std::vector<std::string> args{m_settings.program, "--norestore", "--nologo", "--nolockcheck",
-                                  acceptString()};
+    // --nodefault: no Start Center; only the documents the program opens show.
+    std::vector<std::string> args{m_settings.program, "--norestore", "--nologo",
+                                  "--nolockcheck",    "--nodefault", acceptString()};
     if (m_settings.headless)
         args.push_back("--headless");
-    m_started.start(args);
+    if (!m_settings.profileFolder.empty())
+        args.push_back("-env:UserInstallation=" + toUtf8(fileUrlOfPath(m_settings.profileFolder)));
+    // A headless office gets no display at all, so it never takes the desktop's clipboard.
+    m_started.start(args, m_settings.headless);
+    if (m_settings.onOfficeStarted)
+        m_settings.onOfficeStarted(m_started.groups().back());
 }
 
 std::shared_ptr<OfficeConnection> makeOfficeConnection(OfficeSettings settings)

@@ -26,6 +26,11 @@ struct OfficeSettings {
     // How long one office call may take; DOCUVANE_OFFICE_TIMEOUT (seconds)
     // overrides it.
     std::chrono::milliseconds callTimeout{120000};
+    // A profile of the office's own (-env:UserInstallation) when not empty;
+    // otherwise the user's.
+    std::string profileFolder;
+    // Told the process group of every office started.
+    std::function<void(int processGroup)> onOfficeStarted;
 
     static OfficeSettings fromEnvironment();
 };

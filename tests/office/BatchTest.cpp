@@ -8,12 +8,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,19 +38,34 @@ struct Finished {
 // A child process that is killed and reaped on every way out.
 class Child {
 public:
+    // `environment`: variables set ("NAME=value") or left out ("NAME") on
+    // top of the test's own, which has no display.
     Child(const std::vector<std::string>& arguments, const std::string& outFile,
-          const std::string& errFile)
+          const std::string& errFile, const std::vector<std::string>& environment = {})
     {
         std::vector<char*> argv;
         for (const auto& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        auto changed = [&](const char* entry) {
+            for (const auto& change : environment) {
+                const std::string name = change.substr(0, change.find('='));
+                if (std::strncmp(entry, (name + "=").c_str(), name.size() + 1) == 0)
+                    return true;
+            }
+            return false;
+        };
         // No display: the command must not need one.
+        m_environment = {"DISPLAY", "WAYLAND_DISPLAY"};
+        m_environment.insert(m_environment.end(), environment.begin(), environment.end());
         std::vector<char*> env;
         for (char** entry = environ; *entry; ++entry)
             if (std::strncmp(*entry, "DISPLAY=", 8) != 0 &&
-                std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0)
+                std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0 && !changed(*entry))
                 env.push_back(*entry);
+        for (auto& change : m_environment)
+            if (change.find('=') != std::string::npos)
+                env.push_back(change.data());
         env.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -71,24 +89,97 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    pid_t pid() const { return m_pid; }
+    void signal(int number) { ::kill(m_pid, number); }
+
     // The exit status, or -1 when it is still running after `limit`.
     int wait(std::chrono::seconds limit)
     {
+        // Looked at once at least, so a limit of 0 polls.
         const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
+        for (;;) {
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
+            if (std::chrono::steady_clock::now() >= end)
+                return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return -1;
     }
 
 private:
     pid_t m_pid = -1;
+    std::vector<std::string> m_environment;
 };
+
+// The command line of a process, its NUL-separated arguments joined by spaces.
+std::string commandLineOf(const std::string& pid)
+{
+    std::string text = readFile("/proc/" + pid + "/cmdline");
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
+// "pid (name) state ppid pgrp ...": the process group, or -1.
+pid_t processGroupOf(const std::string& pid)
+{
+    const std::string stat = readFile("/proc/" + pid + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    pid_t group = -1;
+    rest >> state >> parent >> group;
+    return group;
+}
+
+// Processes whose command line holds `needle`, by process group, with their command lines.
+std::map<pid_t, std::string> processGroupsWith(const std::string& needle)
+{
+    std::map<pid_t, std::string> groups;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string line = commandLineOf(pid);
+        if (line.find(needle) == std::string::npos)
+            continue;
+        // Where its standard streams go.
+        line += "streams:";
+        for (const char* fd : {"0", "1", "2"})
+            line += " " + std::filesystem::read_symlink("/proc/" + pid + "/fd/" + fd, ec).string();
+        if (const pid_t group = processGroupOf(pid); group > 0)
+            groups[group] += line + "\n";
+    }
+    return groups;
+}
+
+bool processGroupLives(pid_t group)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readFile("/proc/" + pid + "/stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        pid_t processGroup = -1;
+        rest >> state >> parent >> processGroup;
+        if (processGroup == group && state != "Z")
+            return true;
+    }
+    return false;
+}
 
 class BatchTest : public ::testing::Test {
 protected:
@@ -99,12 +190,14 @@ protected:
     }
     void TearDown() override { closeAllDocuments(); }
 
-    Finished docuvane(std::vector<std::string> arguments)
+    Finished docuvane(std::vector<std::string> arguments, std::vector<std::string> environment = {})
     {
         arguments.insert(arguments.begin(), DV_PROGRAM_PATH);
+        // The test office is shared rather than started per run.
+        environment.push_back("DOCUVANE_MERGE_PIPE=" + TestOffice::instance().pipe());
         Finished finished;
         {
-            Child child(arguments, dir + "/stdout", dir + "/stderr");
+            Child child(arguments, dir + "/stdout", dir + "/stderr", environment);
             finished.status = child.wait(std::chrono::seconds(300));
         }
         finished.out = readFile(dir + "/stdout");
@@ -198,11 +291,15 @@ TEST_F(BatchTest, InputsThatCannotBeUsedStopTheRunBeforeAnyMerging)
     writeFile(dir + "/list.txt", docs.missing + "\n");
 
     const Finished run =
-        docuvane({"merge", "-o", output, docs.word97.path, dir, "@" + dir + "/list.txt"});
+        docuvane({"merge", "-o", output, docs.word97.path, dir, "@" + dir + "/list.txt"},
+                 {"DOCUVANE_SOFFICE=/nonexistent/soffice"});
 
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "docuvane: " + dir + ": is a folder, not a document\ndocuvane: " +
-                           docs.missing + ": no such file\n");
+    EXPECT_EQ(run.err, "docuvane: " + dir +
+                           ": is a folder, not a document\ndocuvane: " + docs.missing +
+                           ": no such file\ndocuvane: the office is not installed: "
+                           "/nonexistent/soffice was not found (install LibreOffice Writer: "
+                           "apt install libreoffice-writer)\n");
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_EQ(openComponentCount(), 0);
 }
@@ -248,7 +345,8 @@ TEST_F(BatchTest, AnOutputIsNeverLeftPartWritten)
         for (const auto& doc : docs.mergeable())
             arguments.push_back(doc.path);
     {
-        Child child(arguments, dir + "/stdout", dir + "/stderr");
+        Child child(arguments, dir + "/stdout", dir + "/stderr",
+                    {"DOCUVANE_MERGE_PIPE=" + TestOffice::instance().pipe()});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while (readFile(dir + "/stderr").find("storing ") == std::string::npos &&
                std::chrono::steady_clock::now() < end)
@@ -329,6 +427,131 @@ TEST_F(BatchTest, UsageHelpAndVersionNeedNoOffice)
         EXPECT_FALSE(std::filesystem::exists(dir + "/x.odt"));
     }
 }
+
+// Without a shared office, each run starts a private headless office of its
+// own, on its own pipe and profile, and ends it: the window's office (the
+// test office, on the pipe the window would use) is never reached.
+class PrivateOfficeTest : public BatchTest {
+protected:
+    // The process groups of a run's private office, seen while it ran, with
+    // their command lines; found by their profile, in the test's own folder.
+    void lookForOffices()
+    {
+        for (auto& [group, line] :
+             processGroupsWith("-env:UserInstallation=file://" + dir + "/docuvane-merge-"))
+            officeGroups.emplace(group, line);
+    }
+    std::map<pid_t, std::string> officeGroups;
+
+    // The test office is the window's: its pipe is the default one.
+    std::vector<std::string> privateEnvironment() const
+    {
+        return {"DOCUVANE_MERGE_PIPE", "DOCUVANE_SOFFICE", "TMPDIR=" + dir,
+                "DOCUVANE_OFFICE_PIPE=" + TestOffice::instance().pipe()};
+    }
+
+    void expectNothingLeft()
+    {
+        ASSERT_FALSE(officeGroups.empty()) << "no private office was seen";
+        for (const auto& [group, line] : officeGroups) {
+            EXPECT_THAT(line, HasSubstr("--headless"));
+            EXPECT_THAT(line, HasSubstr("streams: /dev/null /dev/null /dev/null\n"));
+            EXPECT_THAT(line, HasSubstr("--nodefault"));
+            EXPECT_THAT(line, HasSubstr("--accept=pipe,name=docuvane-merge-"));
+            EXPECT_THAT(line, Not(HasSubstr("name=" + TestOffice::instance().pipe() + ";")));
+            EXPECT_FALSE(processGroupLives(group)) << line;
+        }
+        // The window's office got nothing.
+        EXPECT_EQ(openComponentCount(), 0);
+    }
+
+    // The folder's entries but the run's own stdout and stderr.
+    std::vector<std::string> leftInDir(const std::vector<std::string>& besides)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdout" && name != "stderr" && name != "list.txt" &&
+                std::find(besides.begin(), besides.end(), name) == besides.end())
+                names.push_back(name);
+        }
+        return names;
+    }
+};
+
+TEST_F(PrivateOfficeTest, APipelineFinishesAndTheOfficeEndsWithTheRun)
+{
+    const TestDocuments& docs = testDocuments();
+    const std::string output = dir + "/piped.odt";
+    writeFile(dir + "/list.txt", docs.word97.path + "\n" + docs.tableAtEnd.path + "\n");
+    // The office's streams must not hold the pipe open: `cat` ends only when
+    // every writer of its input has gone.
+    const std::string script = std::string("'") + DV_PROGRAM_PATH + "' merge -o '" + output +
+                               "' @- < '" + dir + "/list.txt' 2>&1 | cat; echo done: $?";
+    int status = -1;
+    {
+        Child shell({"/bin/sh", "-c", script}, dir + "/stdout", dir + "/stderr",
+                    privateEnvironment());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (status < 0 && std::chrono::steady_clock::now() < end) {
+            lookForOffices();
+            status = shell.wait(std::chrono::seconds(0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    const std::string printed = readFile(dir + "/stdout");
+    ASSERT_EQ(status, 0) << "the pipeline did not finish:\n" << printed;
+    EXPECT_THAT(printed, HasSubstr("written: " + output + "\ndone: 0\n"));
+    expectInOrder(reopened(output), {docs.word97, docs.tableAtEnd});
+    closeAllDocuments();
+    expectNothingLeft();
+    // Its profile went with it.
+    EXPECT_THAT(leftInDir({"piped.odt"}), ::testing::IsEmpty());
+}
+
+struct Interruption {
+    const char* name;
+    int signal;
+    int status;
+};
+
+class InterruptedRunTest : public PrivateOfficeTest,
+                           public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(InterruptedRunTest, EndsTheOfficeAndKeepsTheEarlierOutput)
+{
+    const TestDocuments& docs = testDocuments();
+    const std::string output = dir + "/merged.odt";
+    writeFile(output, "earlier work");
+    std::vector<std::string> arguments{DV_PROGRAM_PATH, "merge", "--force", "-o", output};
+    for (int copy = 0; copy < 10; ++copy)
+        for (const auto& doc : docs.mergeable())
+            arguments.push_back(doc.path);
+    int status = -1;
+    {
+        Child child(arguments, dir + "/stdout", dir + "/stderr", privateEnvironment());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        // Interrupted in the middle of the merge.
+        while (readFile(dir + "/stderr").find("[3/") == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            lookForOffices();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        lookForOffices();
+        child.signal(GetParam().signal);
+        status = child.wait(std::chrono::seconds(30));
+    }
+    EXPECT_EQ(status, GetParam().status) << readFile(dir + "/stderr");
+    EXPECT_EQ(readFile(output), "earlier work");
+    expectNothingLeft();
+    // No temporary output, no profile.
+    EXPECT_THAT(leftInDir({"merged.odt"}), ::testing::IsEmpty()) << readFile(dir + "/stderr");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRunTest,
+                         ::testing::Values(Interruption{"CtrlC", SIGINT, 130},
+                                           Interruption{"Terminated", SIGTERM, 143}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace dv::office_test
