@@ -109,8 +109,10 @@ int main()
     dv::bench::runAndExit("batch_bench", [] {
         dv::bench::TempDir dir("dv-batch-bench");
         g_dir = dir.path();
-        // Also points the merge command at this office.
         dv::bench::PrivateOffice office(g_dir, "dvbatchbench");
+        // The merge command shares this office instead of starting one of its
+        // own per run, so both sides are measured in the same office.
+        ::setenv("DOCUVANE_MERGE_PIPE", std::getenv("DOCUVANE_OFFICE_PIPE"), 1);
         const auto context = office.context();
         const std::string onePage = dv::bench::proseDocument(context, g_dir, "one-page", 1);
         const std::string hundredPages =
