@@ -128,9 +128,24 @@ std::string summaryText(const BatchResult& result, const std::string& output)
     std::string text = std::to_string(result.mergedCount()) + " merged, " +
                        std::to_string(result.failedCount()) + " failed";
     text += result.failedCount() > 0 ? ":\n" : "\n";
+    // A lost office fails every document after it for one reason: a run of
+    // more than three such failures shows its first two and a count.
+    std::vector<const FileOutcome*> failed;
     for (const auto& file : result.files)
         if (!file.merged)
-            text += "  " + file.path + ": " + file.problem + "\n";
+            failed.push_back(&file);
+    for (std::size_t i = 0; i < failed.size();) {
+        std::size_t end = i + 1;
+        while (end < failed.size() && failed[end]->problem == failed[i]->problem)
+            ++end;
+        const std::size_t shown = end - i > 3 ? 2 : end - i;
+        for (std::size_t k = i; k < i + shown; ++k)
+            text += "  " + failed[k]->path + ": " + failed[k]->problem + "\n";
+        if (shown < end - i)
+            text +=
+                "  and " + std::to_string(end - i - shown) + " more: " + failed[i]->problem + "\n";
+        i = end;
+    }
     bool lossesTold = false;
     for (const auto& file : result.files) {
         if (!file.merged || file.problem.empty())

@@ -227,6 +227,25 @@ INSTANTIATE_TEST_SUITE_P(
                           "3 merged, 0 failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SummaryTextTest, ARunOfOneReasonIsCounted)
+{
+    BatchResult result;
+    result.files.push_back({"/d/a.doc", true, ""});
+    result.files.push_back({"/d/b.doc", false, "Not a document the office can read"});
+    for (const char* name : {"c", "d", "e", "f", "g"})
+        result.files.push_back(
+            {"/d/" + std::string(name) + ".doc", false, "The office stopped answering"});
+    result.storeProblem = "The office stopped answering";
+
+    EXPECT_EQ(summaryText(result, "out.odt"),
+              "1 merged, 6 failed:\n"
+              "  /d/b.doc: Not a document the office can read\n"
+              "  /d/c.doc: The office stopped answering\n"
+              "  /d/d.doc: The office stopped answering\n"
+              "  and 3 more: The office stopped answering\n"
+              "not written: out.odt: The office stopped answering\n");
+}
+
 TEST_F(MergeCommandTest, NothingIsStoredWhenNoDocumentMerged)
 {
     write("gone.doc", "x");
