@@ -176,7 +176,9 @@ class Session(contextlib.ExitStack):
             self.office_proc.wait(15)
 
     # --- the program -----------------------------------------------------
-    def start_program(self, office_pipe=None, soffice="/bin/false"):
+    def program_env(self, office_pipe=None, soffice="/bin/false"):
+        """The program's environment: the X display, a home of its own, the
+        test's office."""
         env = self.x_env()
         home = os.path.join(self.tmp, "home")
         for sub in ("", ".config", ".cache", ".local/share", "runtime"):
@@ -194,9 +196,13 @@ class Session(contextlib.ExitStack):
             "DOCUVANE_SOFFICE": soffice,
         })
         self.settings_file = os.path.join(env["XDG_CONFIG_HOME"], "Quillmoor.conf")
+        return env
+
+    def start_program(self, office_pipe=None, soffice="/bin/false", arguments=()):
+        env = self.program_env(office_pipe, soffice)
         self.app_log = open(os.path.join(self.artifacts, "program.log"), "w")
         self.callback(self.app_log.close)
-        self.app = self.procs.start("docuvane", [self.program], env=env,
+        self.app = self.procs.start("docuvane", [self.program, *arguments], env=env,
                                     stdout=self.app_log, stderr=subprocess.STDOUT)
         return self.app
 
