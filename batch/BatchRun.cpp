@@ -159,6 +159,7 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         result.stored = true;
     } catch (const Failure& failure) {
         result.storeProblem = reasonOf(failure);
+        result.storeFailed = true;
     }
     return result;
 }
