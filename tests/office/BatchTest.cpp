@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -332,6 +333,32 @@ TEST_F(BatchTest, AnInputIsNeverOverwrittenEvenWithForce)
     EXPECT_EQ(run.err, "docuvane: " + same +
                            " is also one of the documents to merge; it is never replaced\n");
     EXPECT_EQ(readFile(same), before);
+}
+
+// A full disk, as the office meets it while storing: told in a user's words,
+// not in the office's ("SfxBaseModel::impl_store ... 0x20d").
+TEST_F(BatchTest, AFullDiskIsToldInAUsersWords)
+{
+    const std::string small = dir + "/small";
+    std::filesystem::create_directory(small);
+    // A file system of 16 KB: the checks' probe file fits, the document does not.
+    if (std::system(("mount -t tmpfs -o size=16k tmpfs '" + small + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { (void)std::system(("umount '" + path + "'").c_str()); }
+    } unmount{small};
+    const TestDocuments& docs = testDocuments();
+
+    const Finished run =
+        docuvane({"merge", "-o", small + "/merged.odt", docs.word97.path, docs.image.path});
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("not written: " + small + "/merged.odt: the disk holding " +
+                                   small + " is full ("));
+    EXPECT_THAT(run.err, HasSubstr("make room and run again\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("impl_store")));
+    EXPECT_TRUE(std::filesystem::is_empty(small));
 }
 
 // Killed while the office stores: the output is either not there or whole,
