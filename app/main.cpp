@@ -4,6 +4,7 @@
 #include "app/QtProgram.h"
 #include "platform/posix/Signals.h"
 #include "platform/qt/QtConvert.h"
+#include "platform/qt/QtOfficeDialogs.h"
 #include "platform/qt/QtServices.h"
 #include "platform/uno/UnoOffice.h"
 
@@ -29,15 +30,22 @@ int main(int argc, char** argv)
     QApplication application(toolkitArgc, toolkitArgv.data());
     QApplication::setApplicationName(QStringLiteral("Docuvane"));
     // A waiting office call keeps the window painted; input waits for it.
-    dv::uno::setOfficeWaitPump(dv::processEventsExceptInput);
+    dv::setOfficeWaitPump(dv::processEventsExceptInput);
 
     auto connection = dv::uno::makeOfficeConnection();
     dv::uno::UnoOffice office(connection);
     dv::uno::UnoWordAutomation word(connection);
 
     dv::Program program(office, word);
-    // Start-up runs before the window is first shown, and may end the program.
+    // A call past its limit asks before the user's office is ended.
+    dv::QtOfficeWaitQuestion waitQuestion(&program.window());
+    dv::setOfficeWaitQuestion(&waitQuestion);
+    // Start-up runs before the window is first shown, and may end the
+    // program; a slow office start says so meanwhile, with Cancel.
+    dv::QtOfficeStartWatch startWatch;
+    dv::setOfficeStartWatch(&startWatch);
     dv::containHandlerFailure([&] { program.form().load(); });
+    dv::setOfficeStartWatch(nullptr);
     program.window().show();
     program.listCommands().appendFiles(line.files);
     const int status = application.exec();

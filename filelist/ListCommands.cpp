@@ -22,13 +22,17 @@ constexpr const char* kListCommandsTitle = "File List";
 
 DocumentProblem problemOf(const Failure& failure)
 {
-    if (failure.number() == err::FileNotFound || failure.number() == err::PathNotFound)
-        return DocumentProblem::Missing;
-    const std::string& text = failure.description();
-    if (text.find("password") != std::string::npos)
-        return DocumentProblem::PasswordProtected;
-    if (text.find("damaged") != std::string::npos)
-        return DocumentProblem::Damaged;
+    switch (failure.kind()) {
+    case FailureKind::FileNotFound:
+    case FailureKind::PathNotFound: return DocumentProblem::Missing;
+    case FailureKind::PasswordProtected: return DocumentProblem::PasswordProtected;
+    case FailureKind::Damaged: return DocumentProblem::Damaged;
+    case FailureKind::NotADocument: return DocumentProblem::NotADocument;
+    default: break;
+    }
+    // Says nothing about the document itself.
+    if (isOfficeFailure(failure.kind()))
+        return DocumentProblem::OfficeUnavailable;
     return DocumentProblem::NotADocument;
 }
 
@@ -344,12 +348,28 @@ void ListCommands::checkDocuments()
     m_env.window.setMousePointer(pointer::Hourglass);
     m_services.progress.start("Checking documents", static_cast<int>(unique.size()));
 
-    for (std::size_t i = 0; i < unique.size(); ++i) {
+    // The start of a check may reach the office again after it was lost,
+    // as the start of a run does; the service manager is not kept.
+    std::string officeProblem;
+    try {
+        m_env.office.createServiceManager();
+    } catch (...) {
+        officeProblem = toFailure(std::current_exception()).description();
+    }
+    for (std::size_t i = 0; i < unique.size() && officeProblem.empty(); ++i) {
         const std::string& path = unique[i];
         if (!m_services.progress.advance(static_cast<int>(i), "Checking: " + FileNameOfPath(path)))
             return;
         const DocumentVerdict verdict = checkDocument(m_env, m_services.files, path);
-        m_services.marks.setMark(path, verdict.problem, verdict.reason);
+        // Without the office nothing can be said about this or any later document.
+        if (verdict.problem == DocumentProblem::OfficeUnavailable)
+            officeProblem = verdict.reason;
+        else
+            m_services.marks.setMark(path, verdict.problem, verdict.reason);
+    }
+    if (!officeProblem.empty()) {
+        tell("The documents cannot be checked: the office is unavailable.\r" + officeProblem);
+        return;
     }
     m_services.progress.advance(static_cast<int>(unique.size()), "");
 }

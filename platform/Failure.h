@@ -5,20 +5,55 @@
 
 namespace dv {
 
+// What went wrong, set where it is found; code decides by this, never by
+// the words of a description.
+enum class FailureKind {
+    Other,
+    FileNotFound,
+    PathNotFound,
+    PermissionDenied,
+    DiskFull,
+    NotADocument,
+    PasswordProtected,
+    Damaged,
+    // The office program cannot be found.
+    OfficeNotInstalled,
+    // Started, but it did not come up in time.
+    OfficeNotStarted,
+    // The user cancelled the office's start.
+    StartCancelled,
+    // The office died, stopped answering or was given up.
+    OfficeGone,
+    // One call outlasted its limit.
+    Timeout,
+    // The document a call worked on was closed meanwhile.
+    DocumentClosed,
+};
+
+// Whether the office itself, not the document, is why something failed.
+constexpr bool isOfficeFailure(FailureKind kind)
+{
+    return kind == FailureKind::OfficeNotInstalled || kind == FailureKind::OfficeNotStarted ||
+           kind == FailureKind::StartCancelled || kind == FailureKind::OfficeGone ||
+           kind == FailureKind::Timeout;
+}
+
 // A failed operation, carrying an error number and a description the way an
-// automation error does. Every adapter turns its own errors into this.
+// automation error does, and its kind. Every adapter turns its own errors into this.
 class Failure : public std::runtime_error {
 public:
-    Failure(int number, const std::string& description)
-        : std::runtime_error(description), m_number(number)
+    Failure(int number, const std::string& description, FailureKind kind = FailureKind::Other)
+        : std::runtime_error(description), m_number(number), m_kind(kind)
     {
     }
 
     int number() const noexcept { return m_number; }
+    FailureKind kind() const noexcept { return m_kind; }
     std::string description() const { return what(); }
 
 private:
     int m_number;
+    FailureKind m_kind;
 };
 
 namespace err {
@@ -34,6 +69,11 @@ inline constexpr int CannotCreateObject = 429;
 inline constexpr int OfficeUnavailable = 462;
 inline constexpr int BufferTooSmall = 20476;
 } // namespace err
+
+// A failure of a kind, with the one text for that kind (see FailureText.cpp):
+// `subject` is what it concerns (a path, a program), `detail` what more is known.
+Failure failureOf(FailureKind kind, const std::string& subject = {},
+                  const std::string& detail = {});
 
 // Ends the program; thrown by test doubles of Application::endProgram so the
 // caller's remaining code never runs, as with the real one.

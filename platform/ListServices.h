@@ -37,7 +37,18 @@ public:
 };
 
 // Why a document cannot be merged; None clears a mark.
-enum class DocumentProblem { None, Missing, PasswordProtected, Damaged, NotADocument, MergeFailed };
+enum class DocumentProblem {
+    None,
+    Missing,
+    PasswordProtected,
+    Damaged,
+    NotADocument,
+    MergeFailed,
+    // Merged, but part of it could not travel: a warning, not a failure.
+    MergedWithLosses,
+    // Nothing is known of the document: the office could not be reached.
+    OfficeUnavailable,
+};
 
 // Marks shown beside the items that name a document. A mark belongs to the
 // path, so it follows the item through moves, drags and undo; the item's

@@ -28,19 +28,28 @@ void CheckOfficeSuite(Env& env)
     // office shows itself.
     std::shared_ptr<OfficeServiceManager> serviceManager;
     bool installedButSilent = false;
+    bool cancelled = false;
     std::string why;
     try {
         serviceManager = env.office.createServiceManager();
     } catch (const ProgramEnded&) {
         throw;
     } catch (const Failure& failure) {
-        installedButSilent = failure.number() == err::OfficeUnavailable;
+        installedButSilent = failure.kind() == FailureKind::OfficeNotStarted ||
+                             failure.kind() == FailureKind::Timeout;
+        cancelled = failure.kind() == FailureKind::StartCancelled;
         why = failure.description();
     } catch (...) {
     }
     if (serviceManager) {
         // Not kept: the import run creates its own.
         serviceManager.reset();
+        return;
+    }
+
+    // Cancelling the start is the user's "No".
+    if (cancelled) {
+        env.app.endProgram();
         return;
     }
 

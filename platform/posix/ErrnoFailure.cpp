@@ -10,21 +10,19 @@ Failure errnoFailure(int error, const std::string& path, PathUse use)
     switch (error) {
     case EACCES:
     case EPERM:
-    case EROFS: return Failure(err::PermissionDenied, "Permission denied: " + path);
+    case EROFS: return failureOf(FailureKind::PermissionDenied, path);
     case ENOSPC:
-    case EDQUOT: return Failure(err::DiskFull, "Disk full: " + path);
+    case EDQUOT: return failureOf(FailureKind::DiskFull, path);
     case ENOENT:
-        if (use == PathUse::File)
-            return Failure(err::FileNotFound, "File not found: " + path);
-        return Failure(err::PathNotFound, "Path not found: " + path);
+        return failureOf(
+            use == PathUse::File ? FailureKind::FileNotFound : FailureKind::PathNotFound, path);
     case ENOTDIR:
         if (use == PathUse::Folder)
-            return Failure(err::PathNotFound, "Path not found: " + path);
+            return failureOf(FailureKind::PathNotFound, path);
         break;
     default: break;
     }
-    return Failure(err::PathNotFound,
-                   "Path not found: " + path + " (" + std::strerror(error) + ")");
+    return failureOf(FailureKind::PathNotFound, path, std::strerror(error));
 }
 
 } // namespace dv

@@ -130,8 +130,7 @@ void StartedOffices::start(const std::vector<std::string>& arguments, bool witho
     posix_spawn_file_actions_destroy(&actions);
     const std::string& program = arguments.front();
     if (rc == ENOENT || rc == EACCES)
-        throw Failure(err::CannotCreateObject,
-                      "The office is not installed: " + program + " was not found");
+        throw failureOf(FailureKind::OfficeNotInstalled, program);
     if (rc != 0)
         throw Failure(err::CannotCreateObject,
                       "Cannot start the office program " + program + ": " + std::strerror(rc));
@@ -140,10 +139,18 @@ void StartedOffices::start(const std::vector<std::string>& arguments, bool witho
 
 void StartedOffices::reap() noexcept
 {
-    std::erase_if(m_groups, [](pid_t pid) {
+    const auto ended = [](pid_t pid) {
         int status = 0;
         return ::waitpid(pid, &status, WNOHANG) != 0;
-    });
+    };
+    std::erase_if(m_groups, ended);
+    std::erase_if(m_letGo, ended);
+}
+
+void StartedOffices::letGo() noexcept
+{
+    m_letGo.insert(m_letGo.end(), m_groups.begin(), m_groups.end());
+    m_groups.clear();
 }
 
 std::optional<int> StartedOffices::endOfLast() noexcept

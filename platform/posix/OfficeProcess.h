@@ -63,8 +63,13 @@ public:
     // `patience`, until they are gone.
     void killAll(std::chrono::milliseconds patience = std::chrono::seconds(5)) noexcept;
 
+    // The started offices are the user's from now on: never killed, only
+    // collected when they end.
+    void letGo() noexcept;
+
 private:
     std::vector<pid_t> m_groups;
+    std::vector<pid_t> m_letGo;
 };
 
 } // namespace dv

@@ -33,8 +33,10 @@ std::string pathOf(const QTreeWidgetItem& item)
 }
 QIcon iconFor(DocumentProblem problem)
 {
-    const auto kind = problem == DocumentProblem::Missing ? QStyle::SP_MessageBoxWarning
-                                                          : QStyle::SP_MessageBoxCritical;
+    const bool warning = problem == DocumentProblem::Missing ||
+                         problem == DocumentProblem::MergedWithLosses ||
+                         problem == DocumentProblem::OfficeUnavailable;
+    const auto kind = warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical;
     return QApplication::style()->standardIcon(kind);
 }
 } // namespace

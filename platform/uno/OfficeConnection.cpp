@@ -1,7 +1,5 @@
 #include "platform/uno/OfficeConnection.h"
 
-#include "platform/uno/OfficeWatchdog.h"
-
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/bridge/XBridgeFactory2.hpp>
@@ -155,7 +153,7 @@ OfficeConnection::Connected OfficeConnection::connectWatched()
     auto attempt = std::make_shared<ConnectAttempt>();
     WatchedCall call;
     call.run = [attempt, pipe = m_settings.pipe] { connectOver(pipe, *attempt); };
-    call.limit = m_settings.callTimeout;
+    watch(call);
     // An office that accepts but never answers: closing the pipe ends the wait.
     call.onTimeout = [attempt] {
         std::lock_guard lock(attempt->mutex);
@@ -167,9 +165,10 @@ OfficeConnection::Connected OfficeConnection::connectWatched()
     };
     call.mayBeLeftBehind = true;
     if (!runWatched(call)) {
-        abandon();
+        abandon(m_timeoutAction == TimeoutAction::EndOffice);
         throw Failure(err::OfficeUnavailable,
-                      "The office did not answer within " + seconds(m_settings.callTimeout));
+                      "The office did not answer within " + seconds(m_settings.callTimeout),
+                      FailureKind::Timeout);
     }
     std::lock_guard lock(attempt->mutex);
     if (attempt->remote.is())
@@ -194,8 +193,7 @@ bool OfficeConnection::answers() noexcept
         bool alive = false;
         WatchedCall call;
         call.run = [&alive, remote = m_remote] { alive = remote->getServiceManager().is(); };
-        call.limit = m_settings.callTimeout;
-        call.onTimeout = [this] { abandon(); };
+        watch(call);
         return runWatched(call) && alive;
     } catch (...) {
         // The bridge is gone: the office died or was closed.
@@ -209,7 +207,7 @@ void OfficeConnection::checkGeneration(std::uint64_t generation) const
         return;
     if (m_unavailable)
         throw *m_unavailable;
-    throw Failure(err::AutomationError, "The office stopped answering");
+    throw failureOf(FailureKind::OfficeGone);
 }
 
 void OfficeConnection::whenGenerationEnds(std::function<bool()> drop)
@@ -244,7 +242,7 @@ Reference<css::uno::XComponentContext> OfficeConnection::context(bool mayStartAf
         if (answers())
             return m_remote;
         if (!m_unavailable)
-            m_unavailable = Failure(err::AutomationError, "The office stopped answering");
+            m_unavailable = failureOf(FailureKind::OfficeGone);
         endGeneration();
     }
     if (m_unavailable && !mayStartAfterLoss)
@@ -269,7 +267,8 @@ Reference<css::uno::XComponentContext> OfficeConnection::connectOrStart()
         for (int round = 1; connected.stale; ++round) {
             if (round >= kStaleBridgeAttempts)
                 throw Failure(err::OfficeUnavailable,
-                              "The office answers on its pipe but its objects cannot be reached");
+                              "The office answers on its pipe but its objects cannot be reached",
+                              FailureKind::OfficeGone);
             waitKeepingWindowPainted(m_settings.retryInterval);
             connected = connectWatched();
         }
@@ -278,9 +277,25 @@ Reference<css::uno::XComponentContext> OfficeConnection::connectOrStart()
         // One start at a time: an office still coming up is waited for.
         if (m_started.empty())
             startOffice();
-        const auto deadline = std::chrono::steady_clock::now() + m_settings.startTimeout;
+        const auto began = std::chrono::steady_clock::now();
+        const auto deadline = began + m_settings.startTimeout;
+        struct FinishedOnExit {
+            OfficeStartWatch* watch;
+            ~FinishedOnExit()
+            {
+                if (watch)
+                    watch->finished();
+            }
+        } told{officeStartWatch()};
         for (;;) {
             waitKeepingWindowPainted(m_settings.retryInterval);
+            if (told.watch &&
+                !told.watch->stillWaiting(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - began))) {
+                // Nothing of the user's can be in an office that never came up.
+                m_started.killAll();
+                throw failureOf(FailureKind::StartCancelled);
+            }
             if (auto remote = connectWatched().remote; remote.is())
                 return remote;
             // A second start hands its arguments to a running office and
@@ -288,18 +303,19 @@ Reference<css::uno::XComponentContext> OfficeConnection::connectOrStart()
             if (const auto status = m_started.endOfLast(); status && *status != 0)
                 throw Failure(err::CannotCreateObject,
                               "The office could not be started: " + m_settings.program +
-                                  " ended with status " + std::to_string(*status));
+                                  " ended with status " + std::to_string(*status),
+                              FailureKind::OfficeNotInstalled);
             if (std::chrono::steady_clock::now() >= deadline) {
                 // Nothing is left behind to pile up with the next attempt.
                 m_started.killAll();
-                throw Failure(err::OfficeUnavailable,
-                              "The office was started but did not answer within " +
-                                  seconds(m_settings.startTimeout));
+                throw failureOf(FailureKind::OfficeNotStarted, {},
+                                seconds(m_settings.startTimeout));
             }
         }
     } catch (const css::uno::Exception& e) {
         throw Failure(err::CannotCreateObject,
-                      "Cannot connect to the office: " + officeMessage(e.Message));
+                      "Cannot connect to the office: " + officeMessage(e.Message),
+                      FailureKind::OfficeGone);
     }
 }
 
@@ -307,8 +323,7 @@ void OfficeConnection::runCall(const std::function<void()>& operation, const cha
 {
     WatchedCall call;
     call.run = operation;
-    call.limit = m_settings.callTimeout;
-    call.onTimeout = [this] { abandon(); };
+    watch(call);
     bool returned = false;
     try {
         returned = runWatched(call);
@@ -317,7 +332,7 @@ void OfficeConnection::runCall(const std::function<void()>& operation, const cha
     } catch (const css::lang::DisposedException&) {
         // A closed document and a dead office both show as a disposed object.
         if (answers())
-            throw Failure(err::AutomationError, closedMessage);
+            throw failureOf(FailureKind::DocumentClosed, closedMessage);
         throw stoppedAnswering();
     } catch (const css::uno::RuntimeException&) {
         if (!answers())
@@ -327,23 +342,47 @@ void OfficeConnection::runCall(const std::function<void()>& operation, const cha
         rethrowUnoException();
     }
     if (!returned)
-        throw Failure(err::AutomationError,
-                      "The office did not answer within " + seconds(m_settings.callTimeout));
+        throw failureOf(FailureKind::Timeout, {}, seconds(m_settings.callTimeout));
 }
 
 Failure OfficeConnection::stoppedAnswering()
 {
     if (!m_unavailable)
-        m_unavailable = Failure(err::AutomationError, "The office stopped answering");
+        m_unavailable = failureOf(FailureKind::OfficeGone);
     return *m_unavailable;
 }
 
-void OfficeConnection::abandon() noexcept
+void OfficeConnection::watch(WatchedCall& call)
+{
+    call.limit = m_settings.callTimeout;
+    call.keepWaiting = [this](std::chrono::milliseconds waited,
+                              const std::function<bool()>& returned) {
+        m_timeoutAction =
+            decideOnTimeout(owner(), officeWaitQuestion(),
+                            std::chrono::duration_cast<std::chrono::seconds>(waited), returned);
+        return m_timeoutAction == TimeoutAction::WaitAgain;
+    };
+    call.onTimeout = [this] { abandon(m_timeoutAction == TimeoutAction::EndOffice); };
+}
+
+OfficeOwner OfficeConnection::owner() const
+{
+    if (m_started.empty())
+        return OfficeOwner::Foreign;
+    const bool ownProfile = m_settings.privateOffice || !m_settings.profileFolder.empty();
+    return ownProfile ? OfficeOwner::Private : OfficeOwner::StartedForUser;
+}
+
+void OfficeConnection::abandon(bool endOffice) noexcept
 {
     if (!m_unavailable)
-        m_unavailable = Failure(err::AutomationError, "The office stopped answering");
+        m_unavailable = failureOf(FailureKind::OfficeGone);
     endGeneration();
-    m_started.killAll();
+    // The user's office keeps its documents: it is only let go of.
+    if (endOffice)
+        m_started.killAll();
+    else
+        m_started.letGo();
 }
 
 void OfficeConnection::startOffice()

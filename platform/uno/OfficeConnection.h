@@ -81,10 +81,14 @@ public:
         }
     }
 
-    // Gives the office up: an office this connection started is killed with
-    // its whole process group, the bridge to any other is disposed, so that
-    // pending calls return. Later calls fail until a run starts a new office.
-    void abandon() noexcept;
+    // Gives the office up: the bridge is disposed, so that pending calls
+    // return, and with `endOffice` an office this connection started is
+    // killed with its whole process group. Later calls fail until a run
+    // starts or reaches an office again.
+    void abandon(bool endOffice) noexcept;
+
+    // Whose the office in reach is, for what a call past its limit may do.
+    OfficeOwner owner() const;
 
     const OfficeSettings& settings() const { return m_settings; }
     std::string unoUrl() const;
@@ -102,6 +106,8 @@ private:
     css::uno::Reference<css::uno::XComponentContext> connectOrStart();
     Failure stoppedAnswering();
     void endGeneration() noexcept;
+    // What a watched call of this connection does past its limit.
+    void watch(WatchedCall& call);
     void startOffice();
 
     OfficeSettings m_settings;
@@ -113,6 +119,8 @@ private:
     // Why no office can be had until a run starts a new one: it died, stopped
     // answering or could not be started.
     std::optional<Failure> m_unavailable;
+    // What was decided when the last call outlasted its limit.
+    TimeoutAction m_timeoutAction = TimeoutAction::LetGo;
 };
 
 // The connection as the objects made over one generation of it see it: a

@@ -27,7 +27,7 @@ std::string officeMessage(const rtl::OUString& message)
     try {
         throw;
     } catch (const css::lang::DisposedException&) {
-        throw Failure(err::AutomationError, "The office stopped answering");
+        throw failureOf(FailureKind::OfficeGone);
     } catch (const css::uno::Exception& e) {
         std::string message = officeMessage(e.Message);
         if (message.empty())

@@ -4,6 +4,8 @@
 // types, so the program's start-up can build the adapters without them.
 
 #include "platform/Office.h"
+#include "platform/OfficeTimeout.h"
+#include "platform/OfficeWatchdog.h"
 
 #include <chrono>
 #include <functional>
@@ -31,13 +33,13 @@ struct OfficeSettings {
     std::string profileFolder;
     // Told the process group of every office started.
     std::function<void(int processGroup)> onOfficeStarted;
+    // The office this connection starts holds nothing of the user's (a
+    // profile of its own, also one given by a starter program): a call past
+    // the limit ends it without asking.
+    bool privateOffice = false;
 
     static OfficeSettings fromEnvironment();
 };
-
-// While an office call waits, the calling thread runs this now and then to
-// keep the window painted (input stays blocked). The program sets it.
-void setOfficeWaitPump(std::function<void()> pumpEvents);
 
 // One connection to the office, shared by the Writer side and the Word
 // substitute so both reach the same office (and so the same clipboard).

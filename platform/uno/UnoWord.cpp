@@ -86,36 +86,44 @@ public:
         }
     }
 
-    // What was refused, in words for the error report; empty when nothing.
-    std::string refused() const
+    // What was refused, as the failure of loading `path`; empty when nothing.
+    std::optional<Failure> refused(const std::string& path) const
     {
         std::lock_guard lock(m_mutex);
-        return m_refused;
+        if (m_kind == FailureKind::Other && m_text.empty())
+            return std::nullopt;
+        if (m_kind != FailureKind::Other)
+            return failureOf(m_kind, path);
+        return Failure(err::AutomationError, m_text + ": " + path, FailureKind::NotADocument);
     }
 
 private:
     void remember(const Any& request)
     {
         const std::string type = toUtf8(request.getValueTypeName());
+        FailureKind kind = FailureKind::Other;
         std::string text;
         if (type.find("PasswordRequest") != std::string::npos)
-            text = "The document is protected by a password";
+            kind = FailureKind::PasswordProtected;
         else if (type.find("BrokenPackageRequest") != std::string::npos)
-            text = "The document is damaged and cannot be read";
+            kind = FailureKind::Damaged;
         else {
             css::uno::Exception exception;
             if ((request >>= exception) && !exception.Message.isEmpty())
-                text = toUtf8(exception.Message);
+                text = officeMessage(exception.Message);
             else
                 text = "The office asked a question that was refused (" + type + ")";
         }
         std::lock_guard lock(m_mutex);
-        if (m_refused.empty())
-            m_refused = text;
+        if (m_kind == FailureKind::Other && m_text.empty()) {
+            m_kind = kind;
+            m_text = text;
+        }
     }
 
     mutable std::mutex m_mutex;
-    std::string m_refused;
+    FailureKind m_kind = FailureKind::Other;
+    std::string m_text;
 };
 
 // The office services every pass uses, made once per office connection: a
@@ -395,25 +403,25 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status))
-        throw Failure(err::FileNotFound, "File not found: " + path);
+        throw failureOf(FailureKind::FileNotFound, path);
     if (std::filesystem::is_directory(status))
-        throw Failure(75, "Path/File access error: " + path + " is a folder");
+        throw Failure(75, "Path/File access error: " + path + " is a folder",
+                      FailureKind::NotADocument);
     // Opening a named pipe or a device can block the office for ever.
     if (!std::filesystem::is_regular_file(status))
-        throw Failure(err::AutomationError, "Not a document the office can read (" +
-                                                kindOfSpecialFile(status) + "): " + path);
+        throw failureOf(FailureKind::NotADocument, path, kindOfSpecialFile(status));
     if (::access(path.c_str(), R_OK) != 0)
-        throw Failure(err::PermissionDenied, "Permission denied: " + path);
+        throw failureOf(FailureKind::PermissionDenied, path);
     if (std::filesystem::file_size(path, ec) == 0 && !ec)
-        throw Failure(err::AutomationError, "The file is empty: " + path);
+        throw Failure(err::AutomationError, "The file is empty: " + path,
+                      FailureKind::NotADocument);
     // What the file's first bytes say, read once: pictures, programs and
     // media are refused before the office tries them (it would call a
     // picture damaged, or open it in another module).
     const FileContentVerdict verdict = classifyFile(path);
     if (verdict.kind == FileContentKind::Binary && verdict.reason != "binary data" &&
         verdict.reason != "an archive")
-        throw Failure(err::AutomationError,
-                      "Not a document the office can read (" + verdict.reason + "): " + path);
+        throw failureOf(FailureKind::NotADocument, path, verdict.reason);
 
     OfficeServices& services = this->services();
     const rtl::OUString url = fileUrlOfPath(path);
@@ -424,10 +432,7 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         const Reference<css::frame::XComponentLoader>& desktop = services.desktop();
         // A refused question says more than the office's own message.
         const auto cannotRead = [&] {
-            std::string message = handler->refused();
-            if (message.empty())
-                message = "Not a document the office can read";
-            return Failure(err::AutomationError, message + ": " + path);
+            return handler->refused(path).value_or(failureOf(FailureKind::NotADocument, path));
         };
         Reference<css::lang::XComponent> component;
         try {
@@ -458,17 +463,18 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
             throw cannotRead();
         // Recorded at once: whatever fails next, quitting still closes it.
         m_documents.push_back(component);
-        const auto refuse = [&](const std::string& message) {
+        const auto refuse = [&](Failure failure) {
             m_documents.pop_back();
             closeQuietly(component);
-            return Failure(err::AutomationError, message + ": " + path);
+            return failure;
         };
         Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
         Reference<css::frame::XModel> model(component, UNO_QUERY);
         if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is())
-            throw refuse("Not a text document");
+            throw refuse(Failure(err::AutomationError, "Not a text document: " + path,
+                                 FailureKind::NotADocument));
         if (verdict.kind == FileContentKind::Binary && readAsPlainText(model))
-            throw refuse("Not a document the office can read (" + verdict.reason + ")");
+            throw refuse(failureOf(FailureKind::NotADocument, path, verdict.reason));
         return model;
     });
     return std::make_shared<WordDocumentOfModel>(shared_from_this(), model, path);

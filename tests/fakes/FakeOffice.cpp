@@ -155,7 +155,7 @@ struct FakeOfficeSuite::Instance : WordApplication {
         suite.hit("DocumentsOpen");
         auto it = suite.files.find(path);
         if (it == suite.files.end())
-            throw Failure(err::FileNotFound, "File not found: " + path);
+            throw failureOf(FailureKind::FileNotFound, path);
         return std::make_shared<WordDoc>(suite, it->second);
     }
     void quit() override

@@ -9,7 +9,7 @@ void FailurePlan::hit(const std::string& op) const
     const int n = ++m_calls[op];
     auto it = m_plans.find(op);
     if (it != m_plans.end() && (it->second.nth == 0 || it->second.nth == n))
-        throw Failure(it->second.number, it->second.description);
+        throw Failure(it->second.number, it->second.description, it->second.kind);
 }
 
 // --- FakeList ---------------------------------------------------------------

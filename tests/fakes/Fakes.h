@@ -21,9 +21,10 @@ namespace dv::fake {
 class FailurePlan {
 public:
     void failOn(const std::string& op, int nth = 0, int number = 5,
-                std::string description = "Invalid procedure call or argument")
+                std::string description = "Invalid procedure call or argument",
+                FailureKind kind = FailureKind::Other)
     {
-        m_plans[op] = Plan{nth, number, std::move(description)};
+        m_plans[op] = Plan{nth, number, std::move(description), kind};
     }
     void clear(const std::string& op) { m_plans.erase(op); }
     void hit(const std::string& op) const;
@@ -38,6 +39,7 @@ private:
         int nth;
         int number;
         std::string description;
+        FailureKind kind;
     };
     std::map<std::string, Plan> m_plans;
     mutable std::map<std::string, int> m_calls;

@@ -82,6 +82,7 @@ void TestOffice::start()
     settings.headless = true;
     // A first start with a new profile takes longer than a user's.
     settings.startTimeout = std::chrono::seconds(120);
+    settings.privateOffice = true;
     m_connection = uno::makeOfficeConnection(settings);
     m_connection->context();
 }

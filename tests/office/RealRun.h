@@ -19,6 +19,8 @@ inline uno::OfficeSettings testOfficeSettings()
     uno::OfficeSettings settings = uno::OfficeSettings::fromEnvironment();
     settings.headless = true;
     settings.startTimeout = std::chrono::seconds(120);
+    // Its own profile: nothing of a user's is in it.
+    settings.privateOffice = true;
     return settings;
 }
 

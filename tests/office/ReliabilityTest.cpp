@@ -240,6 +240,81 @@ TEST_F(ReliabilityTest, AForeignOfficeStoppedAndResumedIsReachedAgainByTheNextRu
     expectAllOnceInOrder(textOf(theMergedDocument(run.connection->context())), 10);
 }
 
+// Answers the question about a call past its limit as a script says.
+class ScriptedWaitQuestion : public OfficeWaitQuestion {
+public:
+    ScriptedWaitQuestion() { setOfficeWaitQuestion(this); }
+    ~ScriptedWaitQuestion() override { setOfficeWaitQuestion(nullptr); }
+    bool keepWaiting(std::chrono::seconds, bool endsOffice, const std::function<bool()>&) override
+    {
+        ++asked;
+        askedToEnd = endsOffice;
+        return answer();
+    }
+    std::function<bool()> answer;
+    int asked = 0;
+    bool askedToEnd = false;
+};
+
+TEST_F(ReliabilityTest, TheUsersOfficeIsEndedOnlyWhenTheUserSaysSoAndWaitingLetsTheRunFinish)
+{
+    const auto paths = tenDocuments();
+    const std::vector<std::string> four(paths.begin(), paths.begin() + 4);
+    // The run's connection starts the office with the user's profile (no
+    // private office): the user works in it too.
+    TestOffice::instance().kill();
+    auto settings = testOfficeSettings();
+    settings.privateOffice = false;
+    settings.callTimeout = std::chrono::seconds(2);
+    auto connection = uno::makeOfficeConnection(settings);
+    connection->context();
+    const int office = TestOffice::instance().officePid();
+    ASSERT_GT(office, 0);
+    Sequence<css::beans::PropertyValue> hidden(1);
+    hidden[0] = uno::property("Hidden", css::uno::Any(true));
+    Reference<css::lang::XComponent> users =
+        css::frame::Desktop::create(TestOffice::instance().context())
+            ->loadComponentFromURL("private:factory/swriter", "_blank", 0, hidden);
+    Reference<css::text::XTextDocument>(users, css::uno::UNO_QUERY_THROW)
+        ->getText()
+        ->setString("The user's unsaved words.");
+
+    ScriptedWaitQuestion question;
+    // Wait: the office comes back while the question is open.
+    question.answer = [&] {
+        ::kill(office, SIGCONT);
+        return true;
+    };
+    RealRun run(four, connection);
+    int pointers = 0;
+    run.fakes.window.onPointer = [&] {
+        // Right before the second file's paste; the merged document is unsaved.
+        if (++pointers == 13)
+            ::kill(office, SIGSTOP);
+    };
+    run.click();
+    EXPECT_EQ(question.asked, 1);
+    EXPECT_TRUE(question.askedToEnd);
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+    EXPECT_EQ(TestOffice::instance().officePid(), office);
+    EXPECT_TRUE(Reference<css::util::XModifiable>(users, css::uno::UNO_QUERY_THROW)->isModified());
+    // The user's document and the merged one, whole.
+    EXPECT_EQ(openComponentCount(), 2);
+    uno::closeQuietly(users);
+    expectAllOnceInOrder(mergedDocumentText(), 4);
+    closeAllDocuments();
+
+    // End the office: only now is it killed, and the run goes on failing fast.
+    question.asked = 0;
+    question.answer = [] { return false; };
+    pointers = 0;
+    run.fakes.dialogs.boxes.clear();
+    run.click();
+    EXPECT_EQ(question.asked, 1);
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), ElementsAre(136, 134, 134));
+    EXPECT_EQ(TestOffice::instance().officePid(), -1);
+}
+
 TEST_F(ReliabilityTest, AStarterThatNeverAnswersEndsTheStartUpCheckWithinTheLimitAndLeavesNothing)
 {
     const std::string dir = makeTempDir("silent");

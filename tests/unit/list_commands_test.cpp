@@ -281,6 +281,7 @@ struct CheckCase {
     const char* name;
     int number;
     const char* description;
+    FailureKind kind;
     DocumentProblem problem;
 };
 
@@ -291,7 +292,7 @@ TEST_P(CheckDocumentsTable, ReasonOfAFailedOpenIsTheMark)
 {
     const std::string path = make("doc.docx");
     suite.files[path] = "text";
-    suite.failOn("DocumentsOpen", 0, GetParam().number, GetParam().description);
+    suite.failOn("DocumentsOpen", 0, GetParam().number, GetParam().description, GetParam().kind);
     fakes.list.setTexts({path});
     commands.checkDocuments();
     ASSERT_EQ(marks.mark(path), GetParam().problem);
@@ -303,13 +304,17 @@ TEST_P(CheckDocumentsTable, ReasonOfAFailedOpenIsTheMark)
 INSTANTIATE_TEST_SUITE_P(
     Failures, CheckDocumentsTable,
     ::testing::Values(
-        CheckCase{"Password", 440, "The document is protected by a password",
+        // The words do not decide: a text that says "password" about
+        // something else is no password.
+        CheckCase{"Password", 440, "Locked", FailureKind::PasswordProtected,
                   DocumentProblem::PasswordProtected},
-        CheckCase{"Damaged", 440, "The document is damaged and cannot be read",
-                  DocumentProblem::Damaged},
+        CheckCase{"Damaged", 440, "Broken", FailureKind::Damaged, DocumentProblem::Damaged},
         CheckCase{"NotADocument", 440, "Not a document the office can read (a picture): /x",
-                  DocumentProblem::NotADocument},
-        CheckCase{"GoneMeanwhile", 53, "File not found: /x", DocumentProblem::Missing}),
+                  FailureKind::NotADocument, DocumentProblem::NotADocument},
+        CheckCase{"NamedPasswordTxt", 440, "Not a document the office can read: /password.txt",
+                  FailureKind::NotADocument, DocumentProblem::NotADocument},
+        CheckCase{"GoneMeanwhile", 53, "File not found: /x", FailureKind::FileNotFound,
+                  DocumentProblem::Missing}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListCommandsTest, CheckMarksEachDocumentOnceAndLeavesNothingOpen)
@@ -321,7 +326,8 @@ TEST_F(ListCommandsTest, CheckMarksEachDocumentOnceAndLeavesNothingOpen)
     suite.files[locked] = "locked";
     // The second open is the locked document's: the good one is listed twice
     // but opened once.
-    suite.failOn("DocumentsOpen", 2, 440, "The document is protected by a password");
+    suite.failOn("DocumentsOpen", 2, 440, "The document is protected by a password",
+                 FailureKind::PasswordProtected);
     marks.setMark(good, DocumentProblem::MergeFailed, "from before");
     fakes.list.setTexts({good, gone, locked, good});
 
@@ -352,6 +358,37 @@ TEST_F(ListCommandsTest, CancelledCheckStopsBeforeTheNextDocument)
     EXPECT_EQ(suite.calls("DocumentsOpen"), 1);
     EXPECT_EQ(progress.finished, 1);
     EXPECT_EQ(suite.instancesAlive, 0);
+}
+
+TEST_F(ListCommandsTest, CheckWithoutTheOfficeSaysSoAndMarksNothing)
+{
+    const std::string a = make("a.doc");
+    const std::string b = make("b.doc");
+    const std::string c = make("c.doc");
+    for (const auto& path : {a, b, c})
+        suite.files[path] = "text";
+    fakes.list.setTexts({a, b, c});
+    // Lost during the second document: the rest is not called "not a document".
+    suite.failOn("DocumentsOpen", 2, 440, "The office stopped answering", FailureKind::OfficeGone);
+    commands.checkDocuments();
+    EXPECT_EQ(marks.mark(a), DocumentProblem::None);
+    EXPECT_EQ(marks.mark(b), DocumentProblem::None);
+    EXPECT_EQ(marks.mark(c), DocumentProblem::None);
+    EXPECT_EQ(suite.calls("DocumentsOpen"), 2);
+    ASSERT_EQ(fakes.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fakes.dialogs.boxes[0].text,
+              "The documents cannot be checked: the office is unavailable.\r"
+              "The office stopped answering");
+
+    // Unreachable from the start: not one document is opened.
+    suite.clear("DocumentsOpen");
+    suite.failOn("createServiceManager", 0, err::OfficeUnavailable,
+                 "The office was started but did not answer within 3 seconds",
+                 FailureKind::OfficeNotStarted);
+    commands.checkDocuments();
+    EXPECT_EQ(suite.calls("DocumentsOpen"), 2);
+    EXPECT_EQ(fakes.dialogs.boxes.size(), 2u);
+    EXPECT_EQ(marks.mark(a), DocumentProblem::None);
 }
 
 // --- The last run's report ----------------------------------------------------------

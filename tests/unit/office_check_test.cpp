@@ -63,7 +63,8 @@ TEST(OfficeCheckTest, AnOfficeThatDidNotComeUpInTimeIsToldApartFromAMissingOne)
     fake::FakeEnv fakes;
     fake::FakeOfficeSuite suite;
     suite.failOn("createServiceManager", 0, err::OfficeUnavailable,
-                 "The office was started but did not answer within 120 seconds");
+                 "The office was started but did not answer within 120 seconds",
+                 FailureKind::OfficeNotStarted);
     fakes.office = &suite;
     Env env = fakes.env();
     EXPECT_THROW(CheckOfficeSuite(env), ProgramEnded);
@@ -72,6 +73,20 @@ TEST(OfficeCheckTest, AnOfficeThatDidNotComeUpInTimeIsToldApartFromAMissingOne)
                 ::testing::StartsWith("The office was started but did not answer within 120 "
                                       "seconds.\r\n"));
     EXPECT_EQ(fakes.dialogs.boxes[0].style, mb::Exclamation);
+    EXPECT_TRUE(fakes.shell.opened.empty());
+    EXPECT_EQ(fakes.app.ended, 1);
+}
+
+TEST(OfficeCheckTest, ACancelledStartEndsTheProgramWithoutABox)
+{
+    fake::FakeEnv fakes;
+    fake::FakeOfficeSuite suite;
+    suite.failOn("createServiceManager", 0, err::OfficeUnavailable,
+                 "The office start was cancelled", FailureKind::StartCancelled);
+    fakes.office = &suite;
+    Env env = fakes.env();
+    EXPECT_THROW(CheckOfficeSuite(env), ProgramEnded);
+    EXPECT_TRUE(fakes.dialogs.boxes.empty());
     EXPECT_TRUE(fakes.shell.opened.empty());
     EXPECT_EQ(fakes.app.ended, 1);
 }

@@ -1,17 +1,18 @@
-// A waiting office call keeps the window painted, and a call past its limit
-// is ended instead of waited for for ever.
+// A waiting office call keeps the window painted; the question when one
+// outlasts its limit.
 
+#include "platform/OfficeWatchdog.h"
+#include "platform/qt/QtOfficeDialogs.h"
 #include "platform/qt/QtServices.h"
-#include "platform/uno/OfficeWatchdog.h"
-#include "platform/uno/UnoOffice.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -28,8 +29,8 @@ protected:
 
 class OfficeWaitTest : public ::testing::Test {
 protected:
-    void SetUp() override { uno::setOfficeWaitPump(processEventsExceptInput); }
-    void TearDown() override { uno::setOfficeWaitPump({}); }
+    void SetUp() override { setOfficeWaitPump(processEventsExceptInput); }
+    void TearDown() override { setOfficeWaitPump({}); }
 };
 
 TEST_F(OfficeWaitTest, TheWindowRepaintsWhileACallWaits)
@@ -43,56 +44,56 @@ TEST_F(OfficeWaitTest, TheWindowRepaintsWhileACallWaits)
     QObject::connect(&repaint, &QTimer::timeout, &window, [&] { window.update(); });
     repaint.start(40);
 
-    uno::WatchedCall call;
+    WatchedCall call;
     call.run = [] { std::this_thread::sleep_for(std::chrono::milliseconds(800)); };
     call.limit = std::chrono::seconds(30);
-    EXPECT_TRUE(uno::runWatched(call));
+    EXPECT_TRUE(runWatched(call));
     EXPECT_GE(window.paints - before, 5);
 }
 
-TEST_F(OfficeWaitTest, ACallPastItsLimitIsEndedAndWhatItThrowsAfterwardsIsNotRaised)
+// Acts on the question once it is open.
+void whenQuestionOpens(const std::function<void(QMessageBox&)>& act)
 {
-    std::atomic<bool> release{false};
-    int timeouts = 0;
-    uno::WatchedCall call;
-    call.run = [&] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        throw std::runtime_error("the bridge was disposed");
-    };
-    call.limit = std::chrono::milliseconds(300);
-    // Ending the office is what makes a hung call return.
-    call.onTimeout = [&] {
-        ++timeouts;
-        release = true;
-    };
-    EXPECT_FALSE(uno::runWatched(call));
-    EXPECT_EQ(timeouts, 1);
-
-    // A call that returns in time raises what it threw.
-    uno::WatchedCall failing;
-    failing.run = [] { throw std::runtime_error("no such document"); };
-    EXPECT_THROW(uno::runWatched(failing), std::runtime_error);
+    QTimer::singleShot(50, [act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        act(*box);
+    });
 }
 
-TEST_F(OfficeWaitTest, ACallThatOwnsItsStateIsLeftBehindWhenEndingItDoesNotHelp)
+TEST(OfficeWaitQuestionTest, WaitIsTheDefaultAndWhatClosingMeansEndIsSaidPlainly)
 {
-    auto stuck = std::make_shared<std::atomic<bool>>(true);
-    uno::WatchedCall call;
-    call.run = [stuck] {
-        while (*stuck)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
-    call.limit = std::chrono::milliseconds(200);
-    call.mayBeLeftBehind = true;
-    EXPECT_FALSE(uno::runWatched(call));
-    // The next call runs on a fresh worker.
-    bool ran = false;
-    uno::WatchedCall next;
-    next.run = [&] { ran = true; };
-    EXPECT_TRUE(uno::runWatched(next));
-    EXPECT_TRUE(ran);
-    *stuck = false;
+    QtOfficeWaitQuestion question;
+    const auto never = [] { return false; };
+
+    QString text;
+    whenQuestionOpens([&](QMessageBox& box) {
+        text = box.text() + "\n" + box.informativeText();
+        EXPECT_EQ(box.defaultButton()->objectName(), "Wait");
+        box.reject();
+    });
+    EXPECT_TRUE(question.keepWaiting(std::chrono::seconds(120), true, never));
+    EXPECT_TRUE(text.contains("has not answered for 120 seconds"));
+    EXPECT_TRUE(text.contains("unsaved changes in them, the merged document included, are lost"));
+
+    whenQuestionOpens([](QMessageBox& box) {
+        EXPECT_EQ(box.findChild<QPushButton*>("Stop")->text(), "&End the Office");
+        box.findChild<QPushButton*>("Stop")->click();
+    });
+    EXPECT_FALSE(question.keepWaiting(std::chrono::seconds(5), true, never));
+
+    // An office Docuvane did not start is only let go of.
+    whenQuestionOpens([](QMessageBox& box) {
+        EXPECT_EQ(box.findChild<QPushButton*>("Stop")->text(), "&Stop Waiting");
+        EXPECT_TRUE(box.informativeText().contains("keeps running with its documents"));
+        box.findChild<QPushButton*>("Stop")->click();
+    });
+    EXPECT_FALSE(question.keepWaiting(std::chrono::seconds(5), false, never));
+
+    // A call that comes back closes the question by itself, as a wait.
+    bool returned = false;
+    QTimer::singleShot(100, [&] { returned = true; });
+    EXPECT_TRUE(question.keepWaiting(std::chrono::seconds(5), true, [&] { return returned; }));
 }
 
 } // namespace

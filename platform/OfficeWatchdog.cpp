@@ -1,6 +1,4 @@
-#include "platform/uno/OfficeWatchdog.h"
-
-#include "platform/uno/UnoOffice.h"
+#include "platform/OfficeWatchdog.h"
 
 #include <condition_variable>
 #include <deque>
@@ -8,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-namespace dv::uno {
+namespace dv {
 
 namespace {
 
@@ -16,8 +14,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often the waiting thread lets the window paint.
 constexpr std::chrono::milliseconds kPumpInterval{25};
-// How long a call that was ended may take to come back.
-constexpr std::chrono::seconds kGrace{10};
 
 thread_local bool t_onWorker = false;
 
@@ -143,20 +139,36 @@ bool runWatched(const WatchedCall& call)
         std::unique_lock lock(task->mutex);
         return task->done.wait_for(lock, slice, [&] { return task->finished; });
     };
+    const auto isDone = [&] {
+        std::lock_guard lock(task->mutex);
+        return task->finished;
+    };
     // Most calls return at once: no pumping for them.
     bool finished = waitDone(kPumpInterval);
-    const auto deadline = Clock::now() + call.limit;
-    bool timedOut = false;
+    auto deadline = Clock::now() + call.limit;
+    bool ended = false;
+    int periods = 0;
     Clock::time_point graceEnd;
     while (!finished) {
         pump();
-        const auto now = Clock::now();
-        if (!timedOut && now >= deadline) {
-            timedOut = true;
-            graceEnd = now + kGrace;
+        // Serving the window may take longer than the call had left: a call
+        // that returned meanwhile did not time out.
+        if (isDone())
+            break;
+        if (!ended && Clock::now() >= deadline) {
+            ++periods;
+            if (call.keepWaiting && call.keepWaiting(call.limit * periods, isDone)) {
+                deadline = Clock::now() + call.limit;
+                continue;
+            }
+            // The question may have taken long too.
+            if (isDone())
+                break;
+            ended = true;
+            graceEnd = Clock::now() + call.grace;
             if (call.onTimeout)
                 call.onTimeout();
-        } else if (timedOut && call.mayBeLeftBehind && now >= graceEnd) {
+        } else if (ended && call.mayBeLeftBehind && Clock::now() >= graceEnd) {
             worker()->abandon();
             worker().release();
             worker() = std::make_unique<Worker>();
@@ -164,12 +176,12 @@ bool runWatched(const WatchedCall& call)
         }
         finished = waitDone(kPumpInterval);
     }
-    if (!timedOut) {
+    if (!ended) {
         std::lock_guard lock(task->mutex);
         if (task->error)
             std::rethrow_exception(task->error);
     }
-    return !timedOut;
+    return !ended;
 }
 
 void waitKeepingWindowPainted(std::chrono::milliseconds duration)
@@ -184,4 +196,4 @@ void waitKeepingWindowPainted(std::chrono::milliseconds duration)
     }
 }
 
-} // namespace dv::uno
+} // namespace dv
