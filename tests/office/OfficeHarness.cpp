@@ -1,5 +1,7 @@
 #include "tests/office/OfficeHarness.h"
 
+#include "platform/posix/Signals.h"
+
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -306,6 +308,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    // As in the program: an office that dies while a bridge writes to its
+    // pipe is a failed write, not the end of the tests.
+    dv::posix::ignoreBrokenPipeSignals();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new dv::office_test::OfficeEnvironment);
     const int status = RUN_ALL_TESTS();
