@@ -74,7 +74,10 @@ void LastRunReport::runStarted()
 void LastRunReport::passEnded(const MergePass& pass)
 {
     m_passes.push_back(pass);
-    if (pass.merged)
+    if (pass.merged && !pass.lost.empty())
+        m_marks.setMark(pass.path, DocumentProblem::MergedWithLosses,
+                        "Merged in the last run, but not all of it: " + pass.lost);
+    else if (pass.merged)
         m_marks.setMark(pass.path, DocumentProblem::None, "");
     else
         m_marks.setMark(pass.path, DocumentProblem::MergeFailed,
@@ -89,6 +92,8 @@ std::vector<std::string> LastRunReport::lines() const
     std::vector<std::string> lines;
     for (const auto& pass : m_passes) {
         std::string line = (pass.merged ? "Merged: " : "Failed: ") + pass.path;
+        if (!pass.lost.empty())
+            line += " - not all of it: " + pass.lost;
         if (pass.failedStep != 0)
             line += " - step " + std::to_string(pass.failedStep) + ": " + pass.failure;
         lines.push_back(std::move(line));

@@ -93,19 +93,19 @@ void ImportRun::PushButton2_Click()
             proc.step(128, [&] { env.progress.setText("Processing: " + FileNameOfPath(path)); });
             proc.step(130, [&] { env.loop.doEvents(); });
             proc.step(132, [&] { env.window.setMousePointer(pointer::Hourglass); });
-            bool incomplete = false;
+            std::string lost;
             const bool copied = proc.step(134, [&] {
                 try {
                     CopyWordDocument(env, path);
-                } catch (const IncompleteCopy&) {
-                    incomplete = true;
-                    throw;
+                } catch (const IncompleteCopy& incomplete) {
+                    // Not a failure: what could not travel goes to the run's
+                    // report, and the rest is on the clipboard to paste.
+                    lost = incomplete.description();
                 }
             });
             // Without a fresh copy the clipboard still holds the previous
             // document, or whatever the user copied last: nothing to paste.
-            // An incomplete copy was reported and its content is pasted.
-            if (copied || incomplete) {
+            if (copied) {
                 pasted = proc.step(136, [&] {
                     need(dispatcher).executeDispatch(need(frame), ".uno:Paste", "", 0);
                 });
@@ -114,7 +114,7 @@ void ImportRun::PushButton2_Click()
             }
             proc.step(138, [&] { PauseSeconds(env.clock, env.loop, 2); });
             tellObserver(m_observer, [&](RunObserver& o) {
-                MergePass pass{path, pasted, 0, {}};
+                MergePass pass{path, pasted, 0, {}, pasted ? lost : std::string()};
                 if (proc.failures() > failuresBefore) {
                     pass.failedStep = proc.lastFailure().step;
                     pass.failure = proc.lastFailure().description;

@@ -10,9 +10,11 @@ struct MergePass {
     std::string path;
     bool merged = false;
     // The last failure of the pass, if any: its step and what went wrong.
-    // A merged pass may carry one too (part of the document did not travel).
     int failedStep = 0;
     std::string failure;
+    // What of a merged document could not travel (headers and footers in a
+    // plain merge...): a loss, not a failure. Empty when everything did.
+    std::string lost;
 };
 
 class RunObserver {

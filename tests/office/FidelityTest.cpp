@@ -124,11 +124,13 @@ TEST(PageLayoutMergeTest, APageAnchoredFrameArrivesAndLostHeadersAreReportedForT
     closeAllDocuments();
     RealRun run({documents().fontsA, documents().pageLayout, documents().fontsB});
     run.click();
-    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), ::testing::ElementsAre(134));
-    ASSERT_FALSE(run.fakes.dialogs.reports().empty());
-    EXPECT_THAT(run.fakes.dialogs.reports().front().text,
+    // A loss, not a failure: in the run's report, without a box.
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), ::testing::IsEmpty());
+    ASSERT_EQ(run.recorded.passes.size(), 3u);
+    EXPECT_THAT(run.recorded.passes[1].lost,
                 ::testing::AllOf(::testing::HasSubstr("headers and footers"),
                                  ::testing::HasSubstr("page layout.odt")));
+    EXPECT_TRUE(run.recorded.passes[1].merged);
     const auto merged = mergedModel();
     std::vector<std::string> texts;
     for (const auto& paragraph : fixtures::paragraphsOf(merged))

@@ -24,6 +24,13 @@ inline uno::OfficeSettings testOfficeSettings()
     return settings;
 }
 
+// Every pass of the runs, as the window's report hears of them.
+struct RecordedPasses : RunObserver {
+    std::vector<MergePass> passes;
+    void runStarted() override { passes.clear(); }
+    void passEnded(const MergePass& pass) override { passes.push_back(pass); }
+};
+
 struct RealRun {
     explicit RealRun(const std::vector<std::string>& paths,
                      std::shared_ptr<uno::OfficeConnection> shared = nullptr)
@@ -31,6 +38,7 @@ struct RealRun {
           office(connection), word(connection), env(makeEnv()), run(env)
     {
         fakes.list.setTexts(paths);
+        run.setRunObserver(&recorded);
     }
 
     void click() { run.PushButton2_Click(); }
@@ -40,6 +48,7 @@ struct RealRun {
     uno::UnoOffice office;
     uno::UnoWordAutomation word;
     Env env;
+    RecordedPasses recorded;
     ImportRun run;
 
 private:

@@ -163,18 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
             "RunningInstanceMissing", "getRunningInstance", 0, {}, {"a.doc", "b.docx", "c.rtf"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ImportRunTest, EachPasteIsFinishedRightAfterItAndAnIncompleteCopyIsReportedYetPasted)
+TEST_F(ImportRunTest, EachPasteIsFinishedRightAfterItAndAnIncompleteCopyIsPastedWithoutABox)
 {
     setList({"a.doc", "b.docx", "c.rtf"});
     suite.lostOnCopy["text of b.docx"] =
         "Part of the document could not be merged, frames: /docs/b.docx";
     suite.failOn("executeDispatch", 3);
+    struct Passes : RunObserver {
+        std::vector<MergePass> passes;
+        void runStarted() override {}
+        void passEnded(const MergePass& pass) override { passes.push_back(pass); }
+    } observer;
+    run.setRunObserver(&observer);
     run.PushButton2_Click();
 
-    EXPECT_EQ(fakes.dialogs.reportedSteps(), (std::vector<int>{134, 136}));
-    EXPECT_THAT(fakes.dialogs.reports().front().text,
-                ::testing::StartsWith(
-                    "Part of the document could not be merged, frames: /docs/b.docx\r\n"));
+    // What could not travel is no failure: the only box is the failed paste's.
+    EXPECT_EQ(fakes.dialogs.reportedSteps(), (std::vector<int>{136}));
+    ASSERT_EQ(observer.passes.size(), 3u);
+    EXPECT_EQ(observer.passes[1].lost,
+              "Part of the document could not be merged, frames: /docs/b.docx");
+    EXPECT_EQ(observer.passes[1].failedStep, 0);
+    EXPECT_TRUE(observer.passes[0].lost.empty());
     EXPECT_EQ(suite.pasted, texts({"a.doc", "b.docx"}));
     // Finished after its own paste; a failed paste leaves nothing to finish.
     EXPECT_EQ(suite.finished, texts({"a.doc", "b.docx"}));

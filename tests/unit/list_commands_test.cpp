@@ -411,11 +411,15 @@ TEST_F(ListCommandsTest, RunReportHasOneLinePerPassAndMarksTheFailures)
     EXPECT_THAT(dialogs.report,
                 ElementsAre("Merged: /docs/a.doc",
                             "Failed: /docs/b.doc - step 134: File not found: /docs/b.doc",
-                            "Merged: /docs/c.doc - step 134: Headers and footers did not travel"));
+                            "Merged: /docs/c.doc - not all of it: Headers and footers did not "
+                            "travel"));
     EXPECT_EQ(marks.mark("/docs/b.doc"), DocumentProblem::MergeFailed);
-    EXPECT_EQ(marks.mark("/docs/c.doc"), DocumentProblem::None);
-    // The run itself reported as ever: two boxes at 134, then "Done.".
-    EXPECT_EQ(fakes.dialogs.reportedSteps(), (std::vector<int>{134, 134}));
+    // A loss is a warning on the item, with what was lost as its tool tip.
+    EXPECT_EQ(marks.mark("/docs/c.doc"), DocumentProblem::MergedWithLosses);
+    EXPECT_EQ(marks.marks["/docs/c.doc"].second,
+              "Merged in the last run, but not all of it: Headers and footers did not travel");
+    // Only the failure raised a box; the loss did not.
+    EXPECT_EQ(fakes.dialogs.reportedSteps(), (std::vector<int>{134}));
 }
 
 } // namespace
