@@ -28,6 +28,8 @@ enum class FailureKind {
     Timeout,
     // The document a call worked on was closed meanwhile.
     DocumentClosed,
+    // The office could not store a document, for no reason the file system shows.
+    NotStored,
 };
 
 // Whether the office itself, not the document, is why something failed.

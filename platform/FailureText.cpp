@@ -37,9 +37,8 @@ std::string textOf(FailureKind kind, const std::string& subject, const std::stri
     case FailureKind::PathNotFound: return withDetail(about("Path not found", subject), detail);
     case FailureKind::PermissionDenied: return about("Permission denied", subject);
     case FailureKind::DiskFull:
-        return "The disk is full" + (subject.empty() ? std::string() : ": " + subject) +
-               " could not be written. Free some space on the disk, or choose a folder on "
-               "another disk, and try again";
+        return "The disk is full" + (subject.empty() ? std::string() : " (" + subject + ")") +
+               ". Free some space on it, or choose a folder on another disk, and try again";
     case FailureKind::NotADocument:
         return about(withDetail("Not a document the office can read", detail), subject);
     case FailureKind::PasswordProtected:
@@ -53,6 +52,10 @@ std::string textOf(FailureKind kind, const std::string& subject, const std::stri
     case FailureKind::OfficeGone: return "The office stopped answering";
     case FailureKind::Timeout: return "The office did not answer within " + detail;
     case FailureKind::DocumentClosed: return subject.empty() ? "The document was closed" : subject;
+    case FailureKind::NotStored:
+        return withDetail("The merged document could not be stored. Check that the folder can "
+                          "be written to and has room, and try again",
+                          subject);
     case FailureKind::Other: break;
     }
     return withDetail(subject, detail);

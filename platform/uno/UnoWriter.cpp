@@ -1,6 +1,7 @@
 // The Writer side of the import run: service manager, desktop, a new
 // document, its controller and frame, and the dispatcher that pastes.
 
+#include "platform/posix/WriteFailure.h"
 #include "platform/uno/OfficeConnection.h"
 #include "platform/uno/PasteFidelity.h"
 
@@ -15,6 +16,10 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace dv::uno {
 
@@ -94,6 +99,27 @@ public:
     void storeToFile(const std::string& path, const std::string& filterName,
                      bool overwrite) override
     {
+        try {
+            store(path, filterName, overwrite);
+        } catch (const Failure& failure) {
+            // The office says only that writing failed (an I/O error code):
+            // the file system tells why, in words of our own.
+            if (failure.kind() != FailureKind::Other)
+                throw;
+            throw whyNotStored(path, filterName);
+        }
+    }
+
+    void close() override
+    {
+        m_connection->call(
+            [&] { closeQuietly(Reference<css::lang::XComponent>(m_model, UNO_QUERY_THROW)); },
+            kMergedClosed);
+    }
+
+private:
+    void store(const std::string& path, const std::string& filterName, bool overwrite)
+    {
         m_connection->call(
             [&] {
                 Sequence<css::beans::PropertyValue> arguments(2);
@@ -105,14 +131,33 @@ public:
             kMergedClosed);
     }
 
-    void close() override
+    // How large the document is, stored the same way in the system's
+    // temporary folder, set against the room where it was to go.
+    Failure whyNotStored(const std::string& path, const std::string& filterName)
     {
-        m_connection->call(
-            [&] { closeQuietly(Reference<css::lang::XComponent>(m_model, UNO_QUERY_THROW)); },
-            kMergedClosed);
+        std::optional<std::uintmax_t> size;
+        std::string folder = (std::filesystem::temp_directory_path() / "dv-store-XXXXXX").string();
+        if (::mkdtemp(folder.data())) {
+            const std::string probe =
+                folder + "/probe" + std::filesystem::path(path).extension().string();
+            try {
+                store(probe, filterName, true);
+                std::error_code ec;
+                if (const auto bytes = std::filesystem::file_size(probe, ec); !ec)
+                    size = bytes;
+            } catch (const Failure&) {
+                // Not even there: the size stays unknown.
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+        const FailureKind kind = whyNotWritten(path, size);
+        const std::string where = std::filesystem::absolute(path).parent_path().string();
+        if (kind == FailureKind::Other)
+            return failureOf(FailureKind::NotStored, where);
+        return failureOf(kind, where);
     }
 
-private:
     BoundConnection m_connection;
     Reference<css::frame::XModel> m_model;
 };

@@ -16,13 +16,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -345,6 +348,34 @@ TEST_F(ReliabilityTest, AStarterThatNeverAnswersEndsTheStartUpCheckWithinTheLimi
         ASSERT_TRUE(in >> pid);
         EXPECT_NE(::kill(pid, 0), 0) << "starter " << pid << " still runs";
     }
+}
+
+TEST_F(ReliabilityTest, StoringOnAFullDiskSaysTheDiskIsFullInTheUsersWords)
+{
+    const std::string dir = makeTempDir("full disk");
+    // A disk with room for less than an empty document.
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmounted {
+        std::string dir;
+        ~Unmounted() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmounted{dir};
+    auto connection = uno::makeOfficeConnection(testOfficeSettings());
+    uno::UnoOffice office(connection);
+    const auto document = office.createServiceManager()->createDesktop()->loadComponentFromURL(
+        "private:factory/swriter", "_blank", 0);
+    try {
+        document->storeToFile(dir + "/merged.odt", "writer8", false);
+        ADD_FAILURE() << "stored on a full disk";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind(), FailureKind::DiskFull);
+        EXPECT_EQ(failure.number(), err::DiskFull);
+        EXPECT_THAT(failure.description(), HasSubstr("The disk is full (" + dir + ")"));
+        // The office's own words stay out.
+        EXPECT_THAT(failure.description(), ::testing::Not(HasSubstr("impl_store")));
+        EXPECT_THAT(failure.description(), ::testing::Not(HasSubstr("0x")));
+    }
+    document->close();
 }
 
 struct BadInput {
