@@ -401,8 +401,8 @@ std::string jsonPaths(const std::vector<std::string>& paths)
 }
 
 // Why the office could not store the merged document, in a user's words:
-// its own report ("SfxBaseModel::impl_store ... 0x20d") names no cause, so
-// the folder is looked at. A reason of our own (a lost office) stays.
+// the folder is looked at first, as the merge command sees it. Otherwise the
+// adapter's reason stays.
 std::string storeFailureText(const fs::path& folder, const std::string& reason)
 {
     std::error_code ec;
@@ -420,10 +420,8 @@ std::string storeFailureText(const fs::path& folder, const std::string& reason)
     if (!ec && space.available < kRoomForADocument)
         return "the disk holding " + folder.string() + " is full (" +
                std::to_string(space.available / 1024) + " KB free); make room and run again";
-    if (reason.find("impl_store") == std::string::npos)
-        return reason;
-    return "the office could not write the merged document in " + folder.string() +
-           "; check that the disk has room and the folder can be written in";
+    // The office adapter words every store failure itself (failure kinds).
+    return reason;
 }
 
 // Progress that tells nothing.

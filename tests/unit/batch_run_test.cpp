@@ -322,20 +322,17 @@ TEST_F(MergeCommandTest, AFailedStoreLeavesTheEarlierOutputAndNoTemporaryFile)
     EXPECT_THAT(topFiles(), ElementsAre("a.doc", "b.docx", "c.rtf", "out.odt"));
 }
 
-TEST_F(MergeCommandTest, AStoreTheOfficeCouldNotMakeIsToldInAUsersWords)
+TEST_F(MergeCommandTest, AStoreTheOfficeCouldNotMakeIsToldInTheAdaptersWords)
 {
-    suite.failOn("storeToFile", 0, 440,
-                 "SfxBaseModel::impl_store <file:///x.odt> failed: 0x20d(Error Area:Io "
-                 "Class:General Code:13)");
+    // The office adapter words a store failure by its kind (see WriteFailure).
+    const Failure notStored = failureOf(FailureKind::NotStored, tree.root());
+    suite.failOn("storeToFile", 0, notStored.number(), notStored.description(),
+                 FailureKind::NotStored);
 
     EXPECT_EQ(merge({"a.doc"}), kExitSomeFailed);
 
-    EXPECT_THAT(err.str(),
-                HasSubstr("not written: " + tree.path("out.odt") +
-                          ": the office could not write the merged document in " + tree.root() +
-                          "; check that the disk has room and the folder can be "
-                          "written in\n"));
-    EXPECT_THAT(err.str(), Not(HasSubstr("impl_store")));
+    EXPECT_THAT(err.str(), HasSubstr("not written: " + tree.path("out.odt") + ": " +
+                                     notStored.description() + "\n"));
 }
 
 TEST_F(MergeCommandTest, RefusesAnOutputWithoutAFolderToGoIn)
