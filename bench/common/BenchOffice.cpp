@@ -62,6 +62,7 @@ OfficeProcesses officeProcesses(const std::set<int>& groups)
             if (process.name == "soffice.bin" && process.state != 'Z') {
                 ++result.count;
                 result.megabytes += process.residentMegabytes;
+                result.pids.push_back(process.pid);
             }
     return result;
 }

@@ -39,6 +39,7 @@ private:
 struct OfficeProcesses {
     int count = 0;
     double megabytes = 0;
+    std::vector<int> pids;
 };
 
 // A headless office of the benchmark's own: its own pipe (`pipePrefix` and

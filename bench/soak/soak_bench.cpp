@@ -2,7 +2,8 @@
 // of one-page .docx files and a few of 200 pages, each opening and closing
 // with a marker of its own (SOAK-0001-START ... SOAK-0001-END). Run A merges
 // them all with the real import run over the real adapters; run B kills the
-// office in the middle of a run, then clicks again. Prints the office's
+// office in the middle of a run, then clicks again; run C stops an office the
+// run did not start and resumes it, then clicks again (recovered: yes|no). Prints the office's
 // memory, the time per document, the reports, and which markers did not
 // arrive exactly once and in list order. --small: 50 one-page documents and
 // one of 200 pages.
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -672,6 +674,63 @@ int runB(PrivateOffice& office, const std::vector<std::string>& paths, const Lay
     return arrival.lost();
 }
 
+// Run C: the office, which this run's connection did not start, stops
+// answering in the middle of a run (SIGSTOP) and is resumed after it; a
+// second click of the same run object, in the same window, must merge every
+// document without a restart of the program.
+int runC(PrivateOffice& office, const std::vector<std::string>& paths, const Layout& layout,
+         const std::string& dir, bool& recovered)
+{
+    closeAll(office.context());
+    // One-page documents only, so a pass is quick against the call limit.
+    const int documents = std::min(layout.documents, layout.big.front() - 1);
+    const std::vector<std::string> list(paths.begin(), paths.begin() + documents);
+    const int stopAt = documents / 2;
+    // The benchmark's own connection lets go of its objects: the run's bridge
+    // is the only one, as in the program.
+    office.connection()->abandon(false);
+    auto settings = dv::office_test::testOfficeSettings();
+    settings.callTimeout = std::chrono::seconds(3);
+    auto connection = dv::uno::makeOfficeConnection(settings);
+    dv::office_test::RealRun run(list, connection);
+    const std::vector<int> pids = office.processes().pids;
+    bool stopped = false;
+    Clock::time_point stoppedAt;
+    const RunFigures first = timedClick(run, office, "run C, first click", [&](int document) {
+        if (stopped || document != stopAt)
+            return;
+        stopped = true;
+        stoppedAt = Clock::now();
+        for (int pid : pids)
+            ::kill(pid, SIGSTOP);
+    });
+    for (int pid : pids)
+        ::kill(pid, SIGCONT);
+    const RunFigures second = timedClick(run, office, "run C, second click");
+    const std::vector<int> pidsAfter = office.processes().pids;
+    const MergedText merged = readMerged(connection->context(), dir);
+    closeAll(connection->context());
+    const Arrival arrival = arrivalOf(markersIn(merged.text), documents);
+    recovered = stopped && second.done && second.reports.empty() && arrival.lost() == 0 &&
+                pidsAfter == pids;
+
+    std::printf("\nrun C: %d one-page documents; the office (not started by the run's "
+                "connection, call limit 3 s) stopped at document %d, resumed after the run\n",
+                documents, stopAt);
+    std::printf(" first click: %d reports, %.1f s from the stop to the end of the run\n",
+                static_cast<int>(first.reports.size()),
+                stopped ? secondsBetween(stoppedAt, first.end) : 0.0);
+    std::printf(" second click: %d reports, %.1f s; the same office: %s\n",
+                static_cast<int>(second.reports.size()), second.totalSeconds(),
+                pidsAfter == pids ? "yes" : "no");
+    printReports(second.reports, dir);
+    std::printf("  %d of %d markers found; lost: %s\n", arrival.found, arrival.expected,
+                arrival.describe().c_str());
+    std::printf("  recovered: %s\n", recovered ? "yes" : "no");
+    std::fflush(stdout);
+    return arrival.lost();
+}
+
 int soak(const Layout& layout)
 {
     const auto start = Clock::now();
@@ -686,8 +745,11 @@ int soak(const Layout& layout)
     const std::vector<std::string> paths = generate(office, dir.path(), layout);
     const int lostA = runA(office, paths, layout, dir.path());
     const int lostB = runB(office, paths, layout, dir.path());
+    bool recovered = false;
+    const int lostC = runC(office, paths, layout, dir.path(), recovered);
     std::printf("\nwall time %.0f s\n", secondsBetween(start, Clock::now()));
-    std::printf("soak: A lost %d, B lost %d\n", lostA, lostB);
+    std::printf("soak: A lost %d, B lost %d, C lost %d, recovered: %s\n", lostA, lostB, lostC,
+                recovered ? "yes" : "no");
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/qt/QtServices.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -94,6 +96,33 @@ TEST(OfficeWaitQuestionTest, WaitIsTheDefaultAndWhatClosingMeansEndIsSaidPlainly
     bool returned = false;
     QTimer::singleShot(100, [&] { returned = true; });
     EXPECT_TRUE(question.keepWaiting(std::chrono::seconds(5), true, [&] { return returned; }));
+}
+
+TEST(OfficeStartWatchTest, SaysHowLongTheStartHasTakenAndCancelEndsIt)
+{
+    QtOfficeStartWatch watch;
+    const auto window = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "OfficeStartWindow")
+                return widget;
+        return static_cast<QWidget*>(nullptr);
+    };
+    // A quick start shows nothing.
+    EXPECT_TRUE(watch.stillWaiting(std::chrono::milliseconds(500)));
+    EXPECT_EQ(window(), nullptr);
+
+    EXPECT_TRUE(watch.stillWaiting(std::chrono::milliseconds(2400)));
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(window()->findChild<QLabel*>("Waited")->text(),
+              "The office is starting. Waited 2 seconds so far.");
+
+    window()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_FALSE(watch.stillWaiting(std::chrono::milliseconds(2900)));
+    watch.finished();
+    EXPECT_FALSE(window()->isVisible());
+    // The next start is watched afresh.
+    EXPECT_TRUE(watch.stillWaiting(std::chrono::milliseconds(100)));
 }
 
 } // namespace
