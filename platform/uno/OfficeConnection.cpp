@@ -167,7 +167,7 @@ OfficeConnection::Connected OfficeConnection::connectWatched()
     if (!runWatched(call)) {
         abandon(m_timeoutAction == TimeoutAction::EndOffice);
         throw Failure(err::OfficeUnavailable,
-                      "The office did not answer within " + seconds(m_settings.callTimeout),
+                      "The office did not answer within " + seconds(m_waited),
                       FailureKind::Timeout);
     }
     std::lock_guard lock(attempt->mutex);
@@ -342,7 +342,7 @@ void OfficeConnection::runCall(const std::function<void()>& operation, const cha
         rethrowUnoException();
     }
     if (!returned)
-        throw failureOf(FailureKind::Timeout, {}, seconds(m_settings.callTimeout));
+        throw failureOf(FailureKind::Timeout, {}, seconds(m_waited));
 }
 
 Failure OfficeConnection::stoppedAnswering()
@@ -355,8 +355,10 @@ Failure OfficeConnection::stoppedAnswering()
 void OfficeConnection::watch(WatchedCall& call)
 {
     call.limit = m_settings.callTimeout;
+    m_waited = m_settings.callTimeout;
     call.keepWaiting = [this](std::chrono::milliseconds waited,
                               const std::function<bool()>& returned) {
+        m_waited = waited;
         m_timeoutAction =
             decideOnTimeout(owner(), officeWaitQuestion(),
                             std::chrono::duration_cast<std::chrono::seconds>(waited), returned);

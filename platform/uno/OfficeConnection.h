@@ -121,6 +121,8 @@ private:
     std::optional<Failure> m_unavailable;
     // What was decided when the last call outlasted its limit.
     TimeoutAction m_timeoutAction = TimeoutAction::LetGo;
+    // How long the last call past its limit was waited for.
+    std::chrono::milliseconds m_waited{0};
 };
 
 // The connection as the objects made over one generation of it see it: a

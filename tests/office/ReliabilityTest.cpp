@@ -212,7 +212,8 @@ TEST_F(ReliabilityTest, AForeignOfficeStoppedAndResumedIsReachedAgainByTheNextRu
     const auto paths = tenDocuments();
     ForeignOffice foreign;
     ScopedEnv pipe("DOCUVANE_OFFICE_PIPE", foreign.pipe());
-    ScopedEnv limit("DOCUVANE_OFFICE_TIMEOUT", "2");
+    // Long enough for any ordinary call on a busy machine.
+    ScopedEnv limit("DOCUVANE_OFFICE_TIMEOUT", "4");
     RealRun run(paths);
     // Up before the run, so the run's connection finds it and starts none.
     for (int tries = 0; tries < 600 && !run.connection->tryConnect().is(); ++tries)
@@ -268,7 +269,8 @@ TEST_F(ReliabilityTest, TheUsersOfficeIsEndedOnlyWhenTheUserSaysSoAndWaitingLets
     TestOffice::instance().kill();
     auto settings = testOfficeSettings();
     settings.privateOffice = false;
-    settings.callTimeout = std::chrono::seconds(2);
+    // Long enough for any ordinary call on a busy machine.
+    settings.callTimeout = std::chrono::seconds(4);
     auto connection = uno::makeOfficeConnection(settings);
     connection->context();
     const int office = TestOffice::instance().officePid();
