@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace dv {
 
@@ -118,6 +119,13 @@ std::unique_ptr<Worker>& worker()
     return *instance;
 }
 
+// Workers stuck in calls nobody waits for; never destroyed either.
+std::vector<Worker*>& leftBehind()
+{
+    static auto* workers = new std::vector<Worker*>;
+    return *workers;
+}
+
 } // namespace
 
 void setOfficeWaitPump(std::function<void()> pumpEvents)
@@ -170,7 +178,8 @@ bool runWatched(const WatchedCall& call)
                 call.onTimeout();
         } else if (ended && call.mayBeLeftBehind && Clock::now() >= graceEnd) {
             worker()->abandon();
-            worker().release();
+            // Kept where it can be found: its thread may still run.
+            leftBehind().push_back(worker().release());
             worker() = std::make_unique<Worker>();
             return false;
         }
