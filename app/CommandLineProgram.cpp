@@ -45,8 +45,7 @@ int runCommandLine(char** argv, const batch::CommandLine& line)
     settings.pipe = shared && *shared ? shared : home->pipe();
     settings.profileFolder = home->profileFolder();
     settings.headless = true;
-    // Inherited by the office only: nothing of ours uses TMPDIR after this.
-    ::setenv("TMPDIR", home->temporaryFolder().c_str(), 1);
+    settings.temporaryFolder = home->temporaryFolder();
     settings.onOfficeStarted = [&home](int group) { home->officeStarted(group); };
     auto connection = uno::makeOfficeConnection(settings);
     uno::UnoOffice office(connection);

@@ -85,7 +85,7 @@ void killProcessGroups(const std::vector<pid_t>& groups,
     }
 }
 
-void StartedOffices::start(const std::vector<std::string>& arguments, bool withoutDisplay)
+void StartedOffices::start(const std::vector<std::string>& arguments, const Environment& changes)
 {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;
@@ -116,11 +116,16 @@ void StartedOffices::start(const std::vector<std::string>& arguments, bool witho
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
-        if (withoutDisplay &&
+        if (changes.withoutDisplay &&
             (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=")))
+            continue;
+        if (!changes.temporaryFolder.empty() && variable.starts_with("TMPDIR="))
             continue;
         environment.push_back(*entry);
     }
+    std::string temporaryFolder = "TMPDIR=" + changes.temporaryFolder;
+    if (!changes.temporaryFolder.empty())
+        environment.push_back(temporaryFolder.data());
     environment.push_back(nullptr);
 
     pid_t pid = -1;

@@ -41,12 +41,19 @@ public:
     StartedOffices(const StartedOffices&) = delete;
     StartedOffices& operator=(const StartedOffices&) = delete;
 
+    // How the started office's environment differs from the program's.
+    struct Environment {
+        // DISPLAY and WAYLAND_DISPLAY left out.
+        bool withoutDisplay = false;
+        // Its TMPDIR, when not empty.
+        std::string temporaryFolder;
+    };
+
     // Starts `argv[0]` (looked up in PATH) detached: a session of its own,
     // all three standard streams on /dev/null (a caller's pipe must not stay
-    // open in it), signals as a new program has them; `withoutDisplay`
-    // leaves DISPLAY and WAYLAND_DISPLAY out of its environment. Throws
-    // Failure 429 when the program cannot be found or started.
-    void start(const std::vector<std::string>& argv, bool withoutDisplay = false);
+    // open in it), signals as a new program has them. Throws Failure 429
+    // when the program cannot be found or started.
+    void start(const std::vector<std::string>& argv, const Environment& environment);
 
     bool empty() const { return m_groups.empty(); }
     // The process groups of the offices started and not yet collected.

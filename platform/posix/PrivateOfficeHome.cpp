@@ -49,6 +49,10 @@ void PrivateOfficeHome::end(std::chrono::milliseconds limit) noexcept
         return;
     m_ended = true;
     killProcessGroups(m_groups, limit);
+    // A killed office leaves its pipe's socket behind, where the office's
+    // runtime makes it.
+    if (!m_groups.empty())
+        ::unlink(("/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + m_pipe).c_str());
     std::error_code ec;
     fs::remove_all(m_folder, ec);
 }

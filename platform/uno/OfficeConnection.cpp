@@ -397,7 +397,7 @@ void OfficeConnection::startOffice()
     if (!m_settings.profileFolder.empty())
         args.push_back("-env:UserInstallation=" + toUtf8(fileUrlOfPath(m_settings.profileFolder)));
     // A headless office gets no display at all, so it never takes the desktop's clipboard.
-    m_started.start(args, m_settings.headless);
+    m_started.start(args, {m_settings.headless, m_settings.temporaryFolder});
     if (m_settings.onOfficeStarted)
         m_settings.onOfficeStarted(m_started.groups().back());
 }

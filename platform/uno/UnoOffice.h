@@ -31,6 +31,8 @@ struct OfficeSettings {
     // A profile of the office's own (-env:UserInstallation) when not empty;
     // otherwise the user's.
     std::string profileFolder;
+    // The office's TMPDIR when not empty; otherwise the program's.
+    std::string temporaryFolder;
     // Told the process group of every office started.
     std::function<void(int processGroup)> onOfficeStarted;
     // The office this connection starts holds nothing of the user's (a
