@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -273,16 +274,45 @@ std::string outputText(const CheckProblem& problem)
     return "docuvane: " + problem.text + "\n";
 }
 
+// ".NAME.docuvane-PID-XXXXXX.ext": the run that made a temporary output.
+std::optional<pid_t> temporaryOutputOwner(const std::string& name)
+{
+    const auto marker = name.rfind(".docuvane-");
+    if (!name.starts_with('.') || marker == std::string::npos)
+        return std::nullopt;
+    const std::string rest = name.substr(marker + 10);
+    const auto dash = rest.find('-');
+    const std::string digits = rest.substr(0, dash);
+    if (dash == std::string::npos || digits.empty() ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+// Temporary outputs of runs killed outright (SIGKILL, a crash) in the folder.
+void removeAbandonedTemporaryOutputs(const fs::path& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const auto owner = temporaryOutputOwner(entry.path().filename().string());
+        if (owner && ::kill(*owner, 0) != 0 && errno == ESRCH && entry.is_regular_file(ec))
+            fs::remove(entry.path(), ec);
+    }
+}
+
 // A file of our own beside the output, so that the output is replaced in
-// one step, and only once it is complete.
+// one step, and only once it is complete. Its name carries the process id,
+// so that the next run clears it when this one was killed outright.
 class TemporaryOutput {
 public:
     explicit TemporaryOutput(const std::string& output)
     {
         const fs::path path(output);
-        std::string pattern =
-            (path.parent_path() / ("." + path.filename().string() + ".docuvane-XXXXXX")).string() +
-            path.extension().string();
+        removeAbandonedTemporaryOutputs(path.parent_path());
+        std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".docuvane-" +
+                                                     std::to_string(::getpid()) + "-XXXXXX"))
+                                  .string() +
+                              path.extension().string();
         const int fd =
             ::mkstemps(pattern.data(), static_cast<int>(path.extension().string().size()));
         if (fd < 0) {

@@ -85,7 +85,8 @@ void killProcessGroups(const std::vector<pid_t>& groups,
     }
 }
 
-void StartedOffices::start(const std::vector<std::string>& arguments, const Environment& changes)
+void StartedOffices::start(const std::vector<std::string>& arguments,
+                           const OfficeEnvironment& changes)
 {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;

@@ -34,6 +34,14 @@ bool groupHasLiveProcess(pid_t group);
 void killProcessGroups(const std::vector<pid_t>& groups,
                        std::chrono::milliseconds patience) noexcept;
 
+// How a started office's environment differs from the program's.
+struct OfficeEnvironment {
+    // DISPLAY and WAYLAND_DISPLAY left out.
+    bool withoutDisplay = false;
+    // Its TMPDIR, when not empty.
+    std::string temporaryFolder;
+};
+
 // The offices started by one connection.
 class StartedOffices {
 public:
@@ -41,19 +49,11 @@ public:
     StartedOffices(const StartedOffices&) = delete;
     StartedOffices& operator=(const StartedOffices&) = delete;
 
-    // How the started office's environment differs from the program's.
-    struct Environment {
-        // DISPLAY and WAYLAND_DISPLAY left out.
-        bool withoutDisplay = false;
-        // Its TMPDIR, when not empty.
-        std::string temporaryFolder;
-    };
-
     // Starts `argv[0]` (looked up in PATH) detached: a session of its own,
     // all three standard streams on /dev/null (a caller's pipe must not stay
     // open in it), signals as a new program has them. Throws Failure 429
     // when the program cannot be found or started.
-    void start(const std::vector<std::string>& argv, const Environment& environment);
+    void start(const std::vector<std::string>& argv, const OfficeEnvironment& environment = {});
 
     bool empty() const { return m_groups.empty(); }
     // The process groups of the offices started and not yet collected.

@@ -3,30 +3,106 @@
 #include "platform/Failure.h"
 #include "platform/posix/OfficeProcess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 
 namespace dv::posix {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr std::string_view kPrefix = "docuvane-merge-";
+
+// The run that made a home: "docuvane-merge-PID-XXXXXX" names it.
+std::optional<pid_t> ownerOf(std::string_view name)
+{
+    if (!name.starts_with(kPrefix))
+        return std::nullopt;
+    name.remove_prefix(kPrefix.size());
+    const auto dash = name.find('-');
+    const std::string_view digits = name.substr(0, dash);
+    if (dash == std::string_view::npos || digits.empty() ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+bool processAlive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Where the office's runtime makes the socket of a pipe.
+std::string pipeSocket(const std::string& pipe)
+{
+    return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe;
+}
+
+// The process groups of offices whose profile lies in the home `name`.
+std::vector<pid_t> officesOfHome(const std::string& name)
+{
+    const std::string needle = "/" + name + "/profile";
+    std::vector<pid_t> groups;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        if (line.find(needle) == std::string::npos)
+            continue;
+        const pid_t group = ::getpgid(static_cast<pid_t>(std::stol(pid)));
+        if (group > 0 && std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(group);
+    }
+    return groups;
+}
+
+// What runs that were killed outright (SIGKILL, a crash) left: their
+// offices, folders and pipe sockets.
+void sweepAbandonedHomes(const std::string& base)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        const auto owner = ownerOf(name);
+        if (!owner || processAlive(*owner) || !entry.is_directory(ec))
+            continue;
+        killProcessGroups(officesOfHome(name), std::chrono::seconds(5));
+        ::unlink(pipeSocket(name).c_str());
+        fs::remove_all(entry.path(), ec);
+    }
+}
+
+} // namespace
+
 PrivateOfficeHome::PrivateOfficeHome()
 {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/docuvane-merge-XXXXXX";
+    const std::string base = tmp && *tmp ? tmp : "/tmp";
+    sweepAbandonedHomes(base);
+    std::string pattern =
+        base + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw Failure(err::PathNotFound, "cannot make a temporary folder for the office: " +
                                              std::string(std::strerror(errno)));
     m_folder = pattern;
     std::error_code ec;
     fs::create_directory(temporaryFolder(), ec);
-    std::random_device random;
-    m_pipe =
-        "docuvane-merge-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000);
+    // As unique as the folder, and tells which run a pipe was for.
+    m_pipe = fs::path(m_folder).filename().string();
     m_onInterrupt.emplace([this] { end(std::chrono::seconds(5)); });
 }
 
@@ -52,7 +128,7 @@ void PrivateOfficeHome::end(std::chrono::milliseconds limit) noexcept
     // A killed office leaves its pipe's socket behind, where the office's
     // runtime makes it.
     if (!m_groups.empty())
-        ::unlink(("/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + m_pipe).c_str());
+        ::unlink(pipeSocket(m_pipe).c_str());
     std::error_code ec;
     fs::remove_all(m_folder, ec);
 }

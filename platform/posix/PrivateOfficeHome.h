@@ -4,7 +4,9 @@
 // temporary folder for its profile and a pipe name no other program knows,
 // so it never meets the window's office, the user's profile or the desktop.
 // The offices started for it end, and the folder goes, when it is ended,
-// when it is destroyed, and when SIGINT or SIGTERM end the process.
+// when it is destroyed, and when SIGINT or SIGTERM end the process. What a
+// run killed outright left behind (its office, folder and pipe socket) is
+// cleared by the next one: the folder's name carries its process id.
 
 #include "platform/posix/Interruption.h"
 

@@ -372,8 +372,9 @@ TEST_F(BatchTest, AnOutputIsNeverLeftPartWritten)
         for (const auto& doc : docs.mergeable())
             arguments.push_back(doc.path);
     {
+        // Its folder for an office stays in the test's own.
         Child child(arguments, dir + "/stdout", dir + "/stderr",
-                    {"DOCUVANE_MERGE_PIPE=" + TestOffice::instance().pipe()});
+                    {"DOCUVANE_MERGE_PIPE=" + TestOffice::instance().pipe(), "TMPDIR=" + dir});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while (readFile(dir + "/stderr").find("storing ") == std::string::npos &&
                std::chrono::steady_clock::now() < end)
@@ -534,6 +535,45 @@ TEST_F(PrivateOfficeTest, APipelineFinishesAndTheOfficeEndsWithTheRun)
     expectNothingLeft();
     // Its profile went with it.
     EXPECT_THAT(leftInDir({"piped.odt"}), ::testing::IsEmpty());
+}
+
+// SIGKILL leaves no time to clean up: the next run ends the office the
+// killed one left and removes its folder and pipe socket.
+TEST_F(PrivateOfficeTest, WhatAKilledRunLeftTheNextRunClears)
+{
+    const TestDocuments& docs = testDocuments();
+    std::vector<std::string> arguments{DV_PROGRAM_PATH, "merge", "-o", dir + "/merged.odt"};
+    for (int copy = 0; copy < 10; ++copy)
+        for (const auto& doc : docs.mergeable())
+            arguments.push_back(doc.path);
+    {
+        Child child(arguments, dir + "/stdout", dir + "/stderr", privateEnvironment());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (readFile(dir + "/stderr").find("[2/") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lookForOffices();
+        // The destructor kills it outright.
+    }
+    ASSERT_FALSE(officeGroups.empty());
+    for (const auto& [group, line] : officeGroups)
+        EXPECT_TRUE(processGroupLives(group)) << "the killed run's office is gone already";
+
+    // Writes in the same folder, where the killed run left its temporary output.
+    Child next({DV_PROGRAM_PATH, "merge", "-o", dir + "/next.odt", docs.word97.path},
+               dir + "/stdout", dir + "/stderr", privateEnvironment());
+    EXPECT_EQ(next.wait(std::chrono::seconds(120)), 0) << readFile(dir + "/stderr");
+
+    expectNothingLeft();
+    EXPECT_THAT(leftInDir({"next.odt"}), ::testing::IsEmpty()) << readFile(dir + "/stderr");
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+        const std::string name = entry.path().filename().string();
+        for (const auto& [group, line] : officeGroups) {
+            const auto at = line.find("name=docuvane-merge-");
+            const std::string pipe = line.substr(at + 5, line.find(';', at) - at - 5);
+            EXPECT_NE(name, "OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe);
+        }
+    }
 }
 
 struct Interruption {

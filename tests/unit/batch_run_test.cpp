@@ -106,7 +106,9 @@ TEST_F(MergeCommandTest, MergesInOrderStoresAndClosesTheDocument)
     EXPECT_THAT(suite.loadedUrls, ElementsAre("private:factory/swriter|_blank|0"));
     ASSERT_EQ(suite.stored.size(), 1u);
     // Stored beside the output under a name of its own, then moved into place.
-    EXPECT_THAT(suite.stored[0].path, ::testing::StartsWith(tree.path(".out.odt.docuvane-")));
+    EXPECT_THAT(
+        suite.stored[0].path,
+        ::testing::StartsWith(tree.path(".out.odt.docuvane-" + std::to_string(::getpid()) + "-")));
     EXPECT_EQ(suite.stored[0].filterName, "writer8");
     EXPECT_EQ(suite.stored[0].pasted, suite.pasted);
     EXPECT_EQ(read("out.odt"), "text of c.rtf\ntext of a.doc\ntext of b.docx\n");
