@@ -115,7 +115,7 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         return result;
     }
 
-    word.beginMerge(job.options);
+    word.beginMerge(job.options, document.get());
     const int total = static_cast<int>(job.inputs.size());
     for (int index = 1; index <= total; ++index) {
         FileOutcome outcome{job.inputs[static_cast<std::size_t>(index - 1)], false, {}};
@@ -152,6 +152,11 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
     }
     progress.storing(job.output);
     try {
+        try {
+            document->finishMerge();
+        } catch (const Failure&) {
+            // An empty paragraph left at the end is not worth failing the store.
+        }
         if (job.options.contents)
             document->updateContentsIndex();
         document->storeToFile(job.storePath.empty() ? job.output : job.storePath, job.filterName,

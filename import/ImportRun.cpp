@@ -77,9 +77,10 @@ void ImportRun::PushButton2_Click()
         proc.step(122, [&] {
             n = env.list.count();
             i = 1;
-            env.word.beginMerge(options);
+            env.word.beginMerge(options, document.get());
         });
         std::string path;
+        bool anyPasted = false;
         while (i <= n) {
             const int failuresBefore = proc.failures();
             bool pasted = false;
@@ -109,8 +110,10 @@ void ImportRun::PushButton2_Click()
                 pasted = proc.step(136, [&] {
                     need(dispatcher).executeDispatch(need(frame), ".uno:Paste", "", 0);
                 });
-                if (pasted)
+                if (pasted) {
+                    anyPasted = true;
                     proc.step(137, [&] { need(document).finishPastedDocument(); });
+                }
             }
             proc.step(138, [&] { PauseSeconds(env.clock, env.loop, 2); });
             tellObserver(m_observer, [&](RunObserver& o) {
@@ -128,6 +131,14 @@ void ImportRun::PushButton2_Click()
         if (options.contents)
             proc.step(141, [&] { need(document).updateContentsIndex(); });
         proc.step(142, [&] { QuitWord(env); });
+        // What the merge added only for the pastes goes. A failure here
+        // leaves an empty paragraph at the end, not worth a report.
+        if (document && anyPasted) {
+            try {
+                document->finishMerge();
+            } catch (const Failure&) {
+            }
+        }
         proc.step(144, [&] { env.window.setMousePointer(pointer::Default); });
         proc.step(146, [&] { env.progress.setValue(0); });
         proc.step(148, [&] { env.progress.setText("Progress Bar"); });

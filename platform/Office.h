@@ -59,6 +59,9 @@ public:
     virtual void insertContentsIndex() = 0;
     // Brings every table of contents of the document up to date.
     virtual void updateContentsIndex() = 0;
+    // After the last paste: what the merge added only for the pastes goes
+    // (the empty paragraph that closed the last copy).
+    virtual void finishMerge() {}
     // Stores a copy of the document in the file at `path` through the
     // office's export filter of that name ("writer8", "MS Word 2007 XML",
     // "writer_pdf_Export"). An existing file is replaced only when
@@ -138,10 +141,16 @@ public:
     virtual std::shared_ptr<WordApplication> createInstance() = 0;
     // A running instance that has not quit; throws when there is none.
     virtual std::shared_ptr<WordApplication> getRunningInstance() = 0;
-    // Starts a new merge: every copy made from now on carries these options
-    // into the merged document. The first copy after this call is the first
-    // document of the merge. Reaches no office.
-    virtual void beginMerge(const MergeOptions& options) { (void)options; }
+    // Starts a new merge into `merged` (which may be null when it could not
+    // be made): every copy made from now on carries these options into it,
+    // and what only the merged document can hold (page styles with their
+    // headers and footers) goes there directly. The first copy after this
+    // call is the first document of the merge. Reaches no office.
+    virtual void beginMerge(const MergeOptions& options, OfficeDocument* merged)
+    {
+        (void)options;
+        (void)merged;
+    }
 };
 
 } // namespace dv

@@ -13,6 +13,8 @@ DOCUVANE_PACKAGES=(
   # tests: GoogleTest, a virtual X server and the tools that drive it
   libgtest-dev libgmock-dev googletest xvfb xauth xdotool x11-utils
   python3 python3-uno imagemagick
+  # the fidelity benchmark compares pages rasterised from PDF
+  poppler-utils
   # CI's checks of the package, its menu entry and its AppStream metainfo
   lintian desktop-file-utils appstream
 )

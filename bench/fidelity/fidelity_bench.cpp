@@ -10,18 +10,28 @@
 #include "tests/fixtures/FidelityDocuments.h"
 #include "tests/office/RealRun.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <tuple>
 #include <vector>
 
 namespace css = com::sun::star;
@@ -103,11 +113,13 @@ MoreDocuments makeMoreDocuments(const Reference<css::uno::XComponentContext>& co
 struct Facts {
     std::vector<dv::fixtures::ParagraphFacts> paragraphs;
     std::map<std::string, int> structures;
+    std::vector<dv::fixtures::RunFacts> runs;
 };
 
 Facts factsOf(const Reference<css::frame::XModel>& document)
 {
-    return {dv::fixtures::paragraphsOf(document), dv::fixtures::structuresOf(document)};
+    return {dv::fixtures::paragraphsOf(document), dv::fixtures::structuresOf(document),
+            dv::fixtures::runsOf(document)};
 }
 
 // Each input opened on its own: paragraphs one after the other, structures summed.
@@ -119,6 +131,7 @@ Facts expectedOf(const Reference<css::uno::XComponentContext>& context,
         OpenDocument alone(dv::fixtures::openHidden(context, path));
         const Facts one = factsOf(alone.model());
         all.paragraphs.insert(all.paragraphs.end(), one.paragraphs.begin(), one.paragraphs.end());
+        all.runs.insert(all.runs.end(), one.runs.begin(), one.runs.end());
         for (const auto& [kind, count] : one.structures)
             all.structures[kind] += count;
     }
@@ -207,12 +220,116 @@ Merged viaInsertDocument(const PrivateOffice& office, const std::vector<std::str
     return merged;
 }
 
+// ---- pages -----------------------------------------------------------------
+
+struct Raster {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+void storePdf(const Reference<css::frame::XModel>& document, const std::string& path)
+{
+    css::uno::Sequence<css::beans::PropertyValue> arguments(1);
+    arguments[0] =
+        dv::uno::property("FilterName", css::uno::Any(rtl::OUString("writer_pdf_Export")));
+    Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
+        ->storeToURL(dv::uno::fileUrlOfPath(path), arguments);
+}
+
+Raster readPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Raster raster;
+    in >> magic >> raster.width >> raster.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || raster.width <= 0 || raster.height <= 0)
+        throw std::runtime_error("not a picture pdftoppm made: " + path);
+    raster.rgb.resize(static_cast<std::size_t>(raster.width) * raster.height * 3);
+    in.read(reinterpret_cast<char*>(raster.rgb.data()),
+            static_cast<std::streamsize>(raster.rgb.size()));
+    return raster;
+}
+
+// The pages of a PDF at 40 dots per inch, through poppler's pdftoppm.
+std::vector<Raster> rasterise(const std::string& pdf)
+{
+    const std::string prefix = pdf + ".page";
+    std::vector<std::string> argv = {"pdftoppm", "-r", "40", pdf, prefix};
+    std::vector<char*> args;
+    for (auto& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "pdftoppm", nullptr, nullptr, args.data(), environ) != 0)
+        throw std::runtime_error("pdftoppm cannot be started (poppler-utils)");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("pdftoppm failed on " + pdf);
+    std::vector<std::string> pages;
+    const fs::path folder = fs::path(pdf).parent_path();
+    const std::string stem = fs::path(prefix).filename().string() + "-";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(stem, 0) == 0 && entry.path().extension() == ".ppm")
+            pages.push_back(entry.path().string());
+    }
+    // pdftoppm pads the numbers to one width: the names sort in page order.
+    std::sort(pages.begin(), pages.end());
+    std::vector<Raster> rasters;
+    for (const auto& page : pages)
+        rasters.push_back(readPpm(page));
+    return rasters;
+}
+
+// A page matches when at most 0.5 % of its pixels differ clearly.
+bool samePage(const Raster& a, const Raster& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+        int most = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])));
+        if (most > 64)
+            ++differing;
+    }
+    return differing * 200 <= a.rgb.size() / 3;
+}
+
+// Each input's pages against the pages the merge gave it, in order: the
+// merge starts each input on a page of its own.
+std::pair<int, int> comparePages(const std::vector<std::vector<Raster>>& alone,
+                                 const std::vector<Raster>& merged)
+{
+    int same = 0;
+    int total = 0;
+    std::size_t at = 0;
+    for (const auto& pages : alone) {
+        for (const auto& page : pages) {
+            ++total;
+            if (at < merged.size() && samePage(page, merged[at]))
+                ++same;
+            ++at;
+        }
+    }
+    return {same, total};
+}
+
 struct Score {
     int textFound = 0;
     int text = 0;
     int structuresKept = 0;
     int structures = 0;
     int lookKept = 0;
+    int runsKept = 0;
+    int runs = 0;
+    int pagesSame = 0;
+    int pages = 0;
 
     Score& operator+=(const Score& other)
     {
@@ -221,6 +338,10 @@ struct Score {
         structuresKept += other.structuresKept;
         structures += other.structures;
         lookKept += other.lookKept;
+        runsKept += other.runsKept;
+        runs += other.runs;
+        pagesSame += other.pagesSame;
+        pages += other.pages;
         return *this;
     }
 };
@@ -233,6 +354,22 @@ Score score(const Facts& expected, Merged& merged)
     result.text = match.expected;
     result.textFound = match.found;
     result.lookKept = match.sameLook;
+    const dv::fixtures::RunMatch runs = dv::fixtures::matchRuns(expected.runs, merged.facts.runs);
+    result.runs = runs.expected;
+    result.runsKept = runs.sameLook;
+    std::vector<std::pair<std::string, int>> runChanges;
+    for (const auto& problem : runs.problems) {
+        const auto colon = problem.rfind("\": ");
+        const std::string what = colon == std::string::npos ? problem : problem.substr(colon + 3);
+        auto same = std::find_if(runChanges.begin(), runChanges.end(),
+                                 [&](const auto& change) { return change.first == what; });
+        if (same == runChanges.end())
+            runChanges.emplace_back(what, 1);
+        else
+            ++same->second;
+    }
+    for (const auto& [what, times] : runChanges)
+        merged.notes.push_back("run " + oneLine(what) + " (" + std::to_string(times) + ")");
     for (const auto& [kind, want] : expected.structures) {
         const auto at = merged.facts.structures.find(kind);
         const int got = at == merged.facts.structures.end() ? 0 : at->second;
@@ -266,6 +403,87 @@ Score score(const Facts& expected, Merged& merged)
     return result;
 }
 
+std::vector<std::vector<Raster>> pagesAlone(const Reference<css::uno::XComponentContext>& context,
+                                            const std::vector<std::string>& paths,
+                                            const std::string& dir)
+{
+    std::vector<std::vector<Raster>> all;
+    int n = 0;
+    for (const auto& path : paths) {
+        OpenDocument alone(dv::fixtures::openHidden(context, path));
+        const std::string pdf = dir + "/alone-" + std::to_string(++n) + ".pdf";
+        storePdf(alone.model(), pdf);
+        all.push_back(rasterise(pdf));
+    }
+    return all;
+}
+
+// The import run with each document's own page layout, as a PDF's pages.
+std::vector<Raster> pagesViaImportRun(const PrivateOffice& office,
+                                      const std::vector<std::string>& paths, const std::string& dir)
+{
+    const auto context = office.context();
+    closeAll(context);
+    std::vector<Raster> pages;
+    {
+        dv::office_test::RealRun run(paths, office.connection());
+        dv::MergeOptions options;
+        options.between = dv::MergeOptions::Between::PageLayout;
+        run.run.setMergeOptions(options);
+        run.click();
+        const auto documents = dv::bench::writerDocuments(context);
+        if (!documents.empty()) {
+            OpenDocument document(documents.front());
+            storePdf(document.model(), dir + "/run.pdf");
+            pages = rasterise(dir + "/run.pdf");
+        }
+    }
+    closeAll(context);
+    return pages;
+}
+
+// The office's own insert with a page break before each document.
+std::vector<Raster> pagesViaInsertDocument(const PrivateOffice& office,
+                                           const std::vector<std::string>& paths,
+                                           const std::string& dir)
+{
+    const auto context = office.context();
+    closeAll(context);
+    std::vector<Raster> pages;
+    {
+        OpenDocument document(Reference<css::frame::XModel>(
+            css::frame::Desktop::create(context)->loadComponentFromURL(
+                "private:factory/swriter", "_blank", 0, hiddenArguments()),
+            UNO_QUERY_THROW));
+        Reference<css::text::XText> text =
+            Reference<css::text::XTextDocument>(document.model(), UNO_QUERY_THROW)->getText();
+        Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+        bool first = true;
+        for (const auto& path : paths) {
+            cursor->gotoEnd(false);
+            if (!first) {
+                text->insertControlCharacter(
+                    Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW),
+                    css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+                Reference<css::beans::XPropertySet>(cursor, UNO_QUERY_THROW)
+                    ->setPropertyValue("BreakType",
+                                       css::uno::Any(css::style::BreakType_PAGE_BEFORE));
+            }
+            first = false;
+            try {
+                Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
+                    ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
+            } catch (const css::uno::Exception&) {
+                // Counted: its pages are missing.
+            }
+        }
+        storePdf(document.model(), dir + "/insert.pdf");
+        pages = rasterise(dir + "/insert.pdf");
+    }
+    closeAll(context);
+    return pages;
+}
+
 std::string fraction(int part, int whole)
 {
     return std::to_string(part) + "/" + std::to_string(whole);
@@ -274,7 +492,8 @@ std::string fraction(int part, int whole)
 std::string summary(const Score& s)
 {
     return "text " + fraction(s.textFound, s.text) + ", structures " +
-           fraction(s.structuresKept, s.structures) + ", look " + fraction(s.lookKept, s.text);
+           fraction(s.structuresKept, s.structures) + ", look " + fraction(s.lookKept, s.text) +
+           ", runs " + fraction(s.runsKept, s.runs) + ", pages " + fraction(s.pagesSame, s.pages);
 }
 
 struct Case {
@@ -290,7 +509,53 @@ struct Row {
     std::vector<std::string> referenceNotes;
 };
 
-int measure()
+// The counts of a "fidelity: ..." line, in order.
+std::vector<int> countsOf(const std::string& line)
+{
+    std::vector<int> counts;
+    for (std::size_t at = line.find('/'); at != std::string::npos; at = line.find('/', at + 1)) {
+        std::size_t start = at;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(line[start - 1])))
+            --start;
+        if (start < at)
+            counts.push_back(std::stoi(line.substr(start, at - start)));
+    }
+    return counts;
+}
+
+// With a file of committed figures: fails when a count fell below its figure.
+int checkAgainst(const std::string& committed, const Score& total)
+{
+    if (committed.empty())
+        return 0;
+    std::ifstream in(committed);
+    std::string line;
+    std::string want;
+    while (std::getline(in, line)) {
+        if (line.rfind("fidelity: ", 0) == 0)
+            want = line;
+    }
+    if (want.empty()) {
+        std::printf("no \"fidelity:\" line in %s\n", committed.c_str());
+        return 1;
+    }
+    const std::vector<int> floor = countsOf(want);
+    const std::vector<int> now = {total.textFound, total.structuresKept, total.lookKept,
+                                  total.runsKept, total.pagesSame};
+    const char* names[] = {"text", "structures", "look", "runs", "pages"};
+    int status = 0;
+    for (std::size_t i = 0; i < now.size() && i < floor.size(); ++i) {
+        if (now[i] < floor[i]) {
+            std::printf("fidelity fell: %s %d, committed %d\n", names[i], now[i], floor[i]);
+            status = 1;
+        }
+    }
+    if (status == 0)
+        std::printf("fidelity holds: no count below %s\n", committed.c_str());
+    return status;
+}
+
+int measure(const std::string& committed)
 {
     dv::bench::TempDir dir("dv-fidelity");
     PrivateOffice office(dir.path(), "dvfidelity");
@@ -310,6 +575,12 @@ int measure()
         {"structures x2", {docs.structures, docs.structures}},
         {"mixed", {docs.changes, docs.structures, docs.listsB, docs.fontsB, docs.sections}},
         {"Word 97 + RTF", {more.word97, more.rtf}},
+        {"runs + cells", {docs.runs, docs.tableFonts, docs.runs}},
+        {"boxes + notes", {docs.boxesAndNotes, docs.boxesAndNotesDocx}},
+        {"char styles", {docs.characterStyles, docs.runs, docs.characterStyles}},
+        {"custom fields", {docs.customFields, docs.fontsA, docs.customFields}},
+        {"table ends", {docs.tableEnds, docs.tableEndsDocx, docs.tableEnds}},
+        {"page layout", {docs.pageLayout, docs.pictureHeader, docs.sections}},
     };
 
     std::vector<Row> rows;
@@ -320,23 +591,33 @@ int measure()
         const Facts expected = expectedOf(context, c.paths);
         Merged run = viaImportRun(office, c.paths);
         Merged reference = viaInsertDocument(office, c.paths);
-        const Score runScore = score(expected, run);
-        const Score referenceScore = score(expected, reference);
+        Score runScore = score(expected, run);
+        Score referenceScore = score(expected, reference);
+        const std::string pagesDir = dir.path() + "/pages-" + std::to_string(rows.size() + 1);
+        fs::create_directories(pagesDir);
+        const auto alone = pagesAlone(context, c.paths, pagesDir);
+        std::tie(runScore.pagesSame, runScore.pages) =
+            comparePages(alone, pagesViaImportRun(office, c.paths, pagesDir));
+        std::tie(referenceScore.pagesSame, referenceScore.pages) =
+            comparePages(alone, pagesViaInsertDocument(office, c.paths, pagesDir));
         Row row{c.name, runScore, referenceScore, run.notes, reference.notes};
         runTotal += row.run;
         referenceTotal += row.reference;
         rows.push_back(std::move(row));
     }
 
-    std::printf("%-16s | %-34s | %-34s\n", "", "import run", "insertDocumentFromURL");
-    std::printf("%-16s | %-10s %-12s %-10s | %-10s %-12s %-10s\n", "case", "text", "structures",
-                "look", "text", "structures", "look");
+    std::printf("%-16s | %-52s | %-52s\n", "", "import run", "insertDocumentFromURL");
+    std::printf("%-16s | %-8s %-10s %-8s %-10s %-8s | %-8s %-10s %-8s %-10s %-8s\n", "case", "text",
+                "structures", "look", "runs", "pages", "text", "structures", "look", "runs",
+                "pages");
     const auto print = [](const std::string& name, const Score& a, const Score& b) {
         std::printf(
-            "%-16s | %-10s %-12s %-10s | %-10s %-12s %-10s\n", name.c_str(),
+            "%-16s | %-8s %-10s %-8s %-10s %-8s | %-8s %-10s %-8s %-10s %-8s\n", name.c_str(),
             fraction(a.textFound, a.text).c_str(), fraction(a.structuresKept, a.structures).c_str(),
-            fraction(a.lookKept, a.text).c_str(), fraction(b.textFound, b.text).c_str(),
-            fraction(b.structuresKept, b.structures).c_str(), fraction(b.lookKept, b.text).c_str());
+            fraction(a.lookKept, a.text).c_str(), fraction(a.runsKept, a.runs).c_str(),
+            fraction(a.pagesSame, a.pages).c_str(), fraction(b.textFound, b.text).c_str(),
+            fraction(b.structuresKept, b.structures).c_str(), fraction(b.lookKept, b.text).c_str(),
+            fraction(b.runsKept, b.runs).c_str(), fraction(b.pagesSame, b.pages).c_str());
     };
     for (const auto& row : rows)
         print(row.name, row.run, row.reference);
@@ -351,12 +632,16 @@ int measure()
     }
     std::printf("\ninsertDocumentFromURL: %s\n", summary(referenceTotal).c_str());
     std::printf("fidelity: %s\n", summary(runTotal).c_str());
-    return 0;
+    return checkAgainst(committed, runTotal);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    dv::bench::runAndExit("fidelity_bench", measure);
+    // --check FILE: fail when a count falls below the figures committed in FILE.
+    std::string committed;
+    if (argc == 3 && std::string(argv[1]) == "--check")
+        committed = argv[2];
+    dv::bench::runAndExit("fidelity_bench", [&] { return measure(committed); });
 }

@@ -7,7 +7,7 @@
 #include "bench/common/BenchOffice.h"
 #include "import/ImportRun.h"
 #include "platform/uno/OfficeConnection.h"
-#include "platform/uno/PasteFidelity.h"
+#include "platform/uno/OfficeShaping.h"
 #include "platform/uno/UnoOffice.h"
 #include "tests/fakes/Fakes.h"
 
@@ -122,6 +122,7 @@ void profile(const PrivateOffice& office, const std::string& name,
         since = now;
     };
     int tag = 0;
+    dv::uno::OfficeShaping shaping(context);
     for (const auto& path : paths) {
         auto at = Clock::now();
         auto services = context->getServiceManager();
@@ -136,7 +137,7 @@ void profile(const PrivateOffice& office, const std::string& name,
         model->getArgs();
         lap("load hidden", at);
         auto controller = model->getCurrentController();
-        dv::uno::prepareHiddenCopy(model, "profile" + std::to_string(++tag));
+        shaping.shapeHiddenCopy(model, target, "profile" + std::to_string(++tag), {});
         lap("shape the hidden copy (fidelity)", at);
         Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
             ->getViewCursor()
@@ -161,7 +162,7 @@ void profile(const PrivateOffice& office, const std::string& name,
         css::frame::DispatchHelper::create(context)->executeDispatch(targetFrame, ".uno:Paste", "",
                                                                      0, {});
         lap("paste dispatch", at);
-        dv::uno::restorePastedChanges(target);
+        shaping.finishPaste(target);
         lap("finish the paste (fidelity)", at);
     }
     std::printf("profile of %s, ms per document:", name.c_str());

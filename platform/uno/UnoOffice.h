@@ -69,7 +69,7 @@ public:
     ~UnoWordAutomation() override;
     std::shared_ptr<WordApplication> createInstance() override;
     std::shared_ptr<WordApplication> getRunningInstance() override;
-    void beginMerge(const MergeOptions& options) override;
+    void beginMerge(const MergeOptions& options, OfficeDocument* merged) override;
 
     struct Registry;
 

@@ -4,7 +4,7 @@
 
 #include "platform/TextFileKind.h"
 #include "platform/uno/OfficeConnection.h"
-#include "platform/uno/PasteFidelity.h"
+#include "platform/uno/OfficeShaping.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -131,9 +131,11 @@ private:
 class OfficeServices {
 public:
     explicit OfficeServices(Reference<css::uno::XComponentContext> context)
-        : m_context(std::move(context))
+        : m_context(std::move(context)), m_shaping(m_context)
     {
     }
+
+    OfficeShaping& shaping() { return m_shaping; }
 
     const Reference<css::uno::XComponentContext>& context() const { return m_context; }
 
@@ -177,6 +179,7 @@ private:
     Reference<css::frame::XComponentLoader> m_desktop;
     Reference<css::frame::XDispatchHelper> m_dispatcher;
     Reference<css::datatransfer::clipboard::XClipboard> m_clipboard;
+    OfficeShaping m_shaping;
     long m_documents = 0;
 };
 
@@ -227,6 +230,8 @@ struct UnoWordAutomation::Registry {
     // The merge under way: its options, how many documents were copied
     // for it, and the bookmark names given so far.
     MergeOptions options;
+    // What receives the pastes, where what only it can hold goes directly.
+    Reference<css::frame::XModel> merged;
     int copies = 0;
     std::set<std::string> bookmarkNames;
 
@@ -337,7 +342,8 @@ public:
             Reference<css::frame::XController> controller = m_model->getCurrentController();
             if (!controller.is())
                 throw Failure(err::AutomationError, "The document is no longer open");
-            const HiddenCopyReport report = prepareHiddenCopy(m_model, tag, join);
+            const std::vector<std::string> lost = services.shaping().shapeHiddenCopy(
+                m_model, m_instance->registry().merged, tag, join);
             Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
                 ->getViewCursor()
                 ->gotoStart(false);
@@ -349,10 +355,10 @@ public:
                 throw Failure(err::AutomationError, "The document has nothing to copy");
             const auto& clipboard = services.clipboard();
             clipboard->setContents(transferable, nullptr);
-            if (!report.lost.empty()) {
+            if (!lost.empty()) {
                 std::string what;
-                for (const auto& lost : report.lost)
-                    what += (what.empty() ? "" : "; ") + lost;
+                for (const auto& item : lost)
+                    what += (what.empty() ? "" : "; ") + item;
                 throw IncompleteCopy(err::AutomationError,
                                      "Part of the document could not be merged, " + what + ": " +
                                          m_path);
@@ -489,8 +495,10 @@ UnoWordAutomation::UnoWordAutomation(std::shared_ptr<OfficeConnection> connectio
     // objects onto these dead ones.
     m_connection->whenGenerationEnds([registry = std::weak_ptr<Registry>(m_registry)] {
         const auto held = registry.lock();
-        if (held)
+        if (held) {
             held->services.reset();
+            held->merged.clear();
+        }
         return held != nullptr;
     });
 }
@@ -506,9 +514,10 @@ std::shared_ptr<WordApplication> UnoWordAutomation::createInstance()
     return instance;
 }
 
-void UnoWordAutomation::beginMerge(const MergeOptions& options)
+void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* merged)
 {
     m_registry->options = options;
+    m_registry->merged = modelOfDocument(merged);
     m_registry->copies = 0;
     m_registry->bookmarkNames.clear();
 }

@@ -3,7 +3,7 @@
 
 #include "platform/posix/WriteFailure.h"
 #include "platform/uno/OfficeConnection.h"
-#include "platform/uno/PasteFidelity.h"
+#include "platform/uno/OfficeShaping.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
@@ -64,8 +64,10 @@ private:
 
 class UnoDocument : public OfficeDocument {
 public:
-    UnoDocument(BoundConnection connection, Reference<css::frame::XModel> model)
-        : m_connection(std::move(connection)), m_model(std::move(model))
+    UnoDocument(BoundConnection connection, Reference<css::frame::XModel> model,
+                Reference<css::uno::XComponentContext> office)
+        : m_connection(std::move(connection)), m_model(std::move(model)),
+          m_shaping(std::move(office))
     {
     }
 
@@ -83,18 +85,25 @@ public:
 
     void finishPastedDocument() override
     {
-        m_connection->call([&] { restorePastedChanges(m_model); }, kMergedClosed);
+        m_connection->call([&] { m_shaping.finishPaste(m_model); }, kMergedClosed);
     }
 
     void insertContentsIndex() override
     {
-        m_connection->call([&] { uno::insertContentsIndex(m_model); }, kMergedClosed);
+        m_connection->call([&] { m_shaping.insertContentsIndex(m_model); }, kMergedClosed);
     }
 
     void updateContentsIndex() override
     {
-        m_connection->call([&] { updateContentsIndexes(m_model); }, kMergedClosed);
+        m_connection->call([&] { m_shaping.updateContentsIndexes(m_model); }, kMergedClosed);
     }
+
+    void finishMerge() override
+    {
+        m_connection->call([&] { m_shaping.finishMerge(m_model); }, kMergedClosed);
+    }
+
+    const Reference<css::frame::XModel>& model() const { return m_model; }
 
     void storeToFile(const std::string& path, const std::string& filterName,
                      bool overwrite) override
@@ -160,12 +169,15 @@ private:
 
     BoundConnection m_connection;
     Reference<css::frame::XModel> m_model;
+    OfficeShaping m_shaping;
 };
 
 class UnoDesktop : public OfficeDesktop {
 public:
-    UnoDesktop(BoundConnection connection, Reference<css::frame::XComponentLoader> loader)
-        : m_connection(std::move(connection)), m_loader(std::move(loader))
+    UnoDesktop(BoundConnection connection, Reference<css::frame::XComponentLoader> loader,
+               Reference<css::uno::XComponentContext> office)
+        : m_connection(std::move(connection)), m_loader(std::move(loader)),
+          m_office(std::move(office))
     {
     }
 
@@ -180,13 +192,14 @@ public:
             if (!component.is())
                 throw Failure(err::AutomationError, "The office could not create " + url);
             return std::make_shared<UnoDocument>(
-                m_connection, Reference<css::frame::XModel>(component, UNO_QUERY_THROW));
+                m_connection, Reference<css::frame::XModel>(component, UNO_QUERY_THROW), m_office);
         });
     }
 
 private:
     BoundConnection m_connection;
     Reference<css::frame::XComponentLoader> m_loader;
+    Reference<css::uno::XComponentContext> m_office;
 };
 
 class UnoDispatcher : public OfficeDispatcher {
@@ -230,8 +243,10 @@ public:
     {
         return m_connection->call([&] {
             return std::make_shared<UnoDesktop>(
-                m_connection, Reference<css::frame::XComponentLoader>(
-                                  create("com.sun.star.frame.Desktop"), UNO_QUERY_THROW));
+                m_connection,
+                Reference<css::frame::XComponentLoader>(create("com.sun.star.frame.Desktop"),
+                                                        UNO_QUERY_THROW),
+                m_context);
         });
     }
 
@@ -261,6 +276,12 @@ private:
 };
 
 } // namespace
+
+Reference<css::frame::XModel> modelOfDocument(OfficeDocument* document)
+{
+    auto* unoDocument = dynamic_cast<UnoDocument*>(document);
+    return unoDocument ? unoDocument->model() : nullptr;
+}
 
 UnoOffice::UnoOffice(std::shared_ptr<OfficeConnection> connection)
     : m_connection(std::move(connection))

@@ -44,6 +44,11 @@ public:
         m_suite.hit("updateContentsIndex");
         m_suite.contentsUpdatedAt = static_cast<int>(m_suite.pasted.size());
     }
+    void finishMerge() override
+    {
+        m_suite.hit("finishMerge");
+        m_suite.mergeFinishedAt = static_cast<int>(m_suite.pasted.size());
+    }
     void storeToFile(const std::string& path, const std::string& filterName,
                      bool overwrite) override
     {
@@ -184,8 +189,9 @@ std::shared_ptr<WordApplication> FakeOfficeSuite::createInstance()
     return instance;
 }
 
-void FakeOfficeSuite::beginMerge(const MergeOptions& options)
+void FakeOfficeSuite::beginMerge(const MergeOptions& options, OfficeDocument* merged)
 {
+    mergedDocumentGiven.push_back(merged != nullptr);
     mergesBegun.push_back(options);
 }
 

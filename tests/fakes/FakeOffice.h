@@ -17,14 +17,14 @@ namespace dv::fake {
 
 // Operations: createServiceManager, createDesktop, loadComponentFromURL,
 // createDispatchHelper, getCurrentController, getFrame, executeDispatch,
-// finishPastedDocument, insertContentsIndex, updateContentsIndex, storeToFile, close,
+// finishPastedDocument, insertContentsIndex, updateContentsIndex, finishMerge, storeToFile, close,
 // createInstance, getRunningInstance, DocumentsOpen, Range, Copy, quit.
 class FakeOfficeSuite : public Office, public WordAutomation, public FailurePlan {
 public:
     std::shared_ptr<OfficeServiceManager> createServiceManager() override;
     std::shared_ptr<WordApplication> createInstance() override;
     std::shared_ptr<WordApplication> getRunningInstance() override;
-    void beginMerge(const MergeOptions& options) override;
+    void beginMerge(const MergeOptions& options, OfficeDocument* merged) override;
 
     // Readable files and their text; any other path fails to open with 53.
     std::map<std::string, std::string> files;
@@ -32,6 +32,10 @@ public:
     std::string clipboard = "<user's clipboard>";
     // Texts whose copy reaches the clipboard but reports what it lost.
     std::map<std::string, std::string> lostOnCopy;
+    // Whether each merge was told its merged document.
+    std::vector<bool> mergedDocumentGiven;
+    // How many pastes there were when the merge was finished; -1 when never.
+    int mergeFinishedAt = -1;
     // The clipboard's content at every paste, in order.
     std::vector<std::string> pasted;
     // The last paste's content each time the merged document was finished.

@@ -78,13 +78,11 @@ const Fixtures& fixtures()
     static const Fixtures made = [] {
         const std::string dir = makeTempDir("merge-options");
         Fixtures f;
-        std::string alpha = fixtures::flatOdt(
+        const std::string alpha = fixtures::flatOdt(
             "<text:p>ALPHA-FIRST paragraph.</text:p><text:p>ALPHA-LAST file <text:file-name "
             "text:display=\"name-and-extension\">x</text:file-name> here.</text:p>",
-            {}, page("pmA", "21cm", "29.7cm", "h"), master("pmA", "Header of alpha"));
-        const std::string decls = "<office:font-face-decls>";
-        alpha.replace(alpha.find(decls), decls.size(),
-                      "<office:meta><dc:title>Alpha Title</dc:title></office:meta>" + decls);
+            {}, page("pmA", "21cm", "29.7cm", "h"), master("pmA", "Header of alpha"), {},
+            "<dc:title>Alpha Title</dc:title>");
         f.alpha = make(dir, "alpha", alpha);
         f.bravo = make(dir, "bravo",
                        fixtures::flatOdt("<text:p>BRAVO-FIRST paragraph.</text:p>", {},

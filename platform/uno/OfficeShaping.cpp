@@ -1,0 +1,195 @@
+#include "platform/uno/OfficeShaping.h"
+
+#include "platform/uno/OfficeConnection.h"
+#include "shaping/Shaping.h"
+
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XSingleComponentFactory.hpp>
+#include <com/sun/star/loader/XImplementationLoader.hpp>
+#include <com/sun/star/task/XJob.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+
+namespace dv::uno {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+// The SDK's Sequence has no list constructor outside the office's own code.
+css::uno::Sequence<css::beans::NamedValue>
+namedValues(std::initializer_list<css::beans::NamedValue> values)
+{
+    return css::uno::Sequence<css::beans::NamedValue>(values.begin(),
+                                                      static_cast<sal_Int32>(values.size()));
+}
+
+constexpr char kLibraryName[] = "libdocuvane-shaping.so";
+
+bool forcedOverTheBridge()
+{
+    const char* way = std::getenv("DOCUVANE_SHAPING");
+    return way && std::string(way) == "bridge";
+}
+
+css::beans::NamedValue named(const char* name, const Any& value)
+{
+    return css::beans::NamedValue(rtl::OUString::createFromAscii(name), value);
+}
+
+Sequence<css::beans::NamedValue> onMerged(const char* action,
+                                          const Reference<css::frame::XModel>& merged)
+{
+    return namedValues({named("Action", Any(rtl::OUString::createFromAscii(action))),
+                        named("Merged", Any(merged))});
+}
+
+} // namespace
+
+OfficeShaping::OfficeShaping(Reference<css::uno::XComponentContext> office)
+    : m_office(std::move(office))
+{
+}
+
+OfficeShaping::~OfficeShaping() = default;
+
+void OfficeShaping::activate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    const std::string library = shapingLibraryPath();
+    if (library.empty()) {
+        m_whyNot = std::string("no ") + kLibraryName + " beside the program";
+        return;
+    }
+    try {
+        Reference<css::loader::XImplementationLoader> loader(
+            m_office->getServiceManager()->createInstanceWithContext(
+                "com.sun.star.loader.SharedLibrary", m_office),
+            UNO_QUERY_THROW);
+        Reference<css::lang::XSingleComponentFactory> factory(
+            loader->activate(rtl::OUString::createFromAscii(shaping::kShapingImplementationName),
+                             {}, fileUrlOfPath(library), nullptr),
+            UNO_QUERY_THROW);
+        Reference<css::task::XJob> job(factory->createInstanceWithContext(m_office),
+                                       UNO_QUERY_THROW);
+        Sequence<css::beans::NamedValue> answer;
+        job->execute(namedValues({named("Action", Any(rtl::OUString("version")))})) >>= answer;
+        sal_Int32 version = 0;
+        for (const auto& value : answer) {
+            if (value.Name == "Version")
+                value.Value >>= version;
+        }
+        if (version != shaping::kShapingVersion) {
+            m_whyNot = "the office's component is of another version";
+            return;
+        }
+        m_job = job;
+    } catch (const css::lang::DisposedException&) {
+        m_activated = false;
+        throw;
+    } catch (const css::uno::Exception& e) {
+        m_whyNot = "the office could not load " + library + ": " + toUtf8(e.Message);
+    }
+}
+
+Sequence<css::beans::NamedValue>
+OfficeShaping::run(const Sequence<css::beans::NamedValue>& arguments)
+{
+    Sequence<css::beans::NamedValue> result;
+    if (!forcedOverTheBridge())
+        activate();
+    if (m_job.is() && !forcedOverTheBridge())
+        Reference<css::task::XJob>(m_job, UNO_QUERY_THROW)->execute(arguments) >>= result;
+    else
+        result = shaping::runShapingAction(arguments);
+    shaping::throwIfFailed(result);
+    return result;
+}
+
+std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::frame::XModel>& source,
+                                                        const Reference<css::frame::XModel>& merged,
+                                                        const std::string& documentTag,
+                                                        const DocumentJoin& join)
+{
+    const Sequence<css::beans::NamedValue> arguments = namedValues({
+        named("Action", Any(rtl::OUString("prepare"))),
+        named("Source", Any(source)),
+        named("Merged", Any(merged)),
+        named("Tag", Any(fromUtf8(documentTag))),
+        named("Between", Any(static_cast<sal_Int32>(join.options.between))),
+        named("Bookmarks", Any(join.options.bookmarks)),
+        named("Contents", Any(join.options.contents)),
+        named("KeepFieldValues", Any(join.options.keepFieldValues)),
+        named("FirstOfMerge", Any(join.firstOfMerge)),
+        named("BookmarkName", Any(fromUtf8(join.bookmarkName))),
+        named("FileName", Any(fromUtf8(join.fileName))),
+    });
+    std::vector<std::string> lost;
+    for (const auto& value : run(arguments)) {
+        Sequence<rtl::OUString> what;
+        if (value.Name == "Lost" && (value.Value >>= what)) {
+            for (const auto& item : what)
+                lost.push_back(toUtf8(item));
+        }
+    }
+    return lost;
+}
+
+int OfficeShaping::finishPaste(const Reference<css::frame::XModel>& merged)
+{
+    sal_Int32 restored = 0;
+    for (const auto& value : run(onMerged("finishPaste", merged))) {
+        if (value.Name == "Restored")
+            value.Value >>= restored;
+    }
+    return restored;
+}
+
+void OfficeShaping::finishMerge(const Reference<css::frame::XModel>& merged)
+{
+    run(onMerged("finishMerge", merged));
+}
+
+void OfficeShaping::insertContentsIndex(const Reference<css::frame::XModel>& merged)
+{
+    run(onMerged("insertContents", merged));
+}
+
+void OfficeShaping::updateContentsIndexes(const Reference<css::frame::XModel>& merged)
+{
+    run(onMerged("updateContents", merged));
+}
+
+std::string OfficeShaping::way()
+{
+    if (forcedOverTheBridge())
+        return "over the bridge (DOCUVANE_SHAPING=bridge)";
+    activate();
+    return m_job.is() ? "in the office" : "over the bridge (" + m_whyNot + ")";
+}
+
+std::string shapingLibraryPath()
+{
+    namespace fs = std::filesystem;
+    if (const char* path = std::getenv("DOCUVANE_SHAPING_LIBRARY"); path && *path)
+        return fs::is_regular_file(path) ? fs::absolute(path).string() : std::string();
+    std::error_code ec;
+    fs::path folder = fs::canonical("/proc/self/exe", ec).parent_path();
+    if (ec)
+        return {};
+    for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
+        if (fs::is_regular_file(folder / kLibraryName, ec))
+            return (folder / kLibraryName).string();
+    }
+    return {};
+}
+
+} // namespace dv::uno

@@ -1,0 +1,82 @@
+#pragma once
+
+// The program's side of the shaping code (shaping/Shaping.h): each call goes
+// to the component inside the office when the office could load it, and
+// runs the same code here, over the bridge, when it could not (another
+// office version, a sandboxed office, DOCUVANE_SHAPING=bridge).
+
+#include "platform/Office.h"
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <string>
+#include <vector>
+
+namespace dv::uno {
+
+namespace css = com::sun::star;
+
+// How one document joins the merge, as its copy's start carries it.
+struct DocumentJoin {
+    MergeOptions options;
+    // The merge's first document starts no new page of its own.
+    bool firstOfMerge = true;
+    // Unique within the merge; the bookmark's name.
+    std::string bookmarkName;
+    // The file's name, the contents entry of a document without a title.
+    std::string fileName;
+};
+
+// The shaping of one office: made where the office's other objects are
+// held and dropped with them, so no object of a lost connection outlives it.
+// The component is loaded at the first call.
+class OfficeShaping {
+public:
+    explicit OfficeShaping(css::uno::Reference<css::uno::XComponentContext> office);
+    ~OfficeShaping();
+    OfficeShaping(const OfficeShaping&) = delete;
+    OfficeShaping& operator=(const OfficeShaping&) = delete;
+
+    // Reshapes a loaded document for a whole copy; `merged` receives its
+    // page styles when it keeps its own page layout. Returns what cannot
+    // travel, in words for the report. `documentTag` (letters, digits, "."
+    // and "-") is unique within the merge.
+    std::vector<std::string> shapeHiddenCopy(const css::uno::Reference<css::frame::XModel>& source,
+                                             const css::uno::Reference<css::frame::XModel>& merged,
+                                             const std::string& documentTag,
+                                             const DocumentJoin& join);
+    // After each paste: tracked changes made again, added paragraphs
+    // removed. Returns the number of changes made again.
+    int finishPaste(const css::uno::Reference<css::frame::XModel>& merged);
+    // After the last paste.
+    void finishMerge(const css::uno::Reference<css::frame::XModel>& merged);
+    void insertContentsIndex(const css::uno::Reference<css::frame::XModel>& merged);
+    void updateContentsIndexes(const css::uno::Reference<css::frame::XModel>& merged);
+
+    // "in the office", or "over the bridge" with the reason the office could
+    // not load the component.
+    std::string way();
+
+private:
+    css::uno::Sequence<css::beans::NamedValue>
+    run(const css::uno::Sequence<css::beans::NamedValue>& arguments);
+    void activate();
+
+    css::uno::Reference<css::uno::XComponentContext> m_office;
+    bool m_activated = false;
+    css::uno::Reference<css::uno::XInterface> m_job;
+    std::string m_whyNot;
+};
+
+// The office's model behind a document of the Writer side; empty for any
+// other document.
+css::uno::Reference<css::frame::XModel> modelOfDocument(OfficeDocument* document);
+
+// The component library the office loads: DOCUVANE_SHAPING_LIBRARY, else
+// libdocuvane-shaping.so beside the program (or a folder or two above it,
+// for the tests and benchmarks of a build tree). Empty when none is found.
+std::string shapingLibraryPath();
+
+} // namespace dv::uno

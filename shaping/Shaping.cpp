@@ -1,0 +1,1269 @@
+#include "shaping/Shaping.h"
+
+#include "shaping/MarkCodec.h"
+#include "shaping/UnoText.h"
+
+#include <com/sun/star/beans/Property.hpp>
+#include <com/sun/star/beans/PropertyAttribute.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/UnknownPropertyException.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+#include <com/sun/star/document/XRedlinesSupplier.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/style/XStyle.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XChapterNumberingSupplier.hpp>
+#include <com/sun/star/text/XDocumentIndex.hpp>
+#include <com/sun/star/text/XDocumentIndexesSupplier.hpp>
+#include <com/sun/star/text/XEndnotesSupplier.hpp>
+#include <com/sun/star/text/XFootnotesSupplier.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XRedline.hpp>
+#include <com/sun/star/text/XRelativeTextContentInsert.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCopy.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
+#include <com/sun/star/text/XTextFramesSupplier.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextSection.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <com/sun/star/util/DateTime.hpp>
+#include <cppuhelper/exc_hlp.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+namespace dv::shaping {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using marks::Mark;
+using marks::MarkKind;
+
+namespace {
+
+// Tracked changes a text range can be given again.
+constexpr std::array kRestorableChanges = {"Insert", "Delete", "Format", "ParagraphFormat"};
+
+// A run's look: what its own formatting, its character style or its
+// paragraph's style gave it.
+constexpr std::array kRunLook = {"CharAutoKerning",
+                                 "CharBackColor",
+                                 "CharBackTransparent",
+                                 "CharCaseMap",
+                                 "CharColor",
+                                 "CharContoured",
+                                 "CharEscapement",
+                                 "CharEscapementHeight",
+                                 "CharFontCharSet",
+                                 "CharFontFamily",
+                                 "CharFontName",
+                                 "CharFontNameAsian",
+                                 "CharFontNameComplex",
+                                 "CharFontPitch",
+                                 "CharHeight",
+                                 "CharHeightAsian",
+                                 "CharHeightComplex",
+                                 "CharHidden",
+                                 "CharHighlight",
+                                 "CharKerning",
+                                 "CharOverline",
+                                 "CharPosture",
+                                 "CharPostureAsian",
+                                 "CharPostureComplex",
+                                 "CharRelief",
+                                 "CharScaleWidth",
+                                 "CharShadowed",
+                                 "CharStrikeout",
+                                 "CharUnderline",
+                                 "CharUnderlineColor",
+                                 "CharUnderlineHasColor",
+                                 "CharWeight",
+                                 "CharWeightAsian",
+                                 "CharWeightComplex",
+                                 "CharWordMode"};
+
+// What moves a paragraph's text on the page, beyond its runs.
+constexpr std::array kParagraphLook = {
+    "BottomBorder",       "BottomBorderDistance", "LeftBorder",          "LeftBorderDistance",
+    "ParaAdjust",         "ParaBackColor",        "ParaBackTransparent", "ParaBottomMargin",
+    "ParaContextMargin",  "ParaExpandSingleWord", "ParaIsHyphenation",   "ParaKeepTogether",
+    "ParaLastLineAdjust", "ParaLineSpacing",      "ParaOrphans",         "ParaRegisterModeActive",
+    "ParaSplit",          "ParaTabStops",         "ParaTopMargin",       "ParaVertAlignment",
+    "ParaWidows",         "RightBorder",          "RightBorderDistance", "TopBorder",
+    "TopBorderDistance"};
+
+// Indents stay with a list's own where the paragraph is in one.
+constexpr std::array kIndents = {"ParaFirstLineIndent", "ParaIsAutoFirstLineIndent",
+                                 "ParaLeftMargin", "ParaRightMargin"};
+
+constexpr std::array kListReads = {"ListId", "ListLabelString", "NumberingStyleName",
+                                   "PageDescName"};
+
+rtl::OUString ascii(const char* text)
+{
+    return rtl::OUString::createFromAscii(text);
+}
+
+rtl::OUString taggedName(const rtl::OUString& name, const rtl::OUString& tag)
+{
+    return name + " (" + tag + ")";
+}
+
+std::string isoDate(const css::util::DateTime& date)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date.Year, date.Month,
+                  date.Day, date.Hours, date.Minutes, date.Seconds);
+    return text;
+}
+
+css::util::DateTime dateOfIso(const std::string& text)
+{
+    css::util::DateTime date;
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hours, &minutes,
+                    &seconds) == 6) {
+        date.Year = static_cast<sal_Int16>(year);
+        date.Month = static_cast<sal_uInt16>(month);
+        date.Day = static_cast<sal_uInt16>(day);
+        date.Hours = static_cast<sal_uInt16>(hours);
+        date.Minutes = static_cast<sal_uInt16>(minutes);
+        date.Seconds = static_cast<sal_uInt16>(seconds);
+    }
+    return date;
+}
+
+Reference<css::container::XNameAccess> styleFamily(const Reference<css::frame::XModel>& model,
+                                                   const char* family)
+{
+    return Reference<css::container::XNameAccess>(
+        Reference<css::style::XStyleFamiliesSupplier>(model, UNO_QUERY_THROW)
+            ->getStyleFamilies()
+            ->getByName(ascii(family)),
+        UNO_QUERY_THROW);
+}
+
+Reference<css::text::XText> bodyOf(const Reference<css::frame::XModel>& model)
+{
+    return Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
+}
+
+Reference<css::text::XTextContent> newBookmark(const Reference<css::frame::XModel>& model,
+                                               const rtl::OUString& name)
+{
+    Reference<css::text::XTextContent> bookmark(
+        Reference<css::lang::XMultiServiceFactory>(model, UNO_QUERY_THROW)
+            ->createInstance("com.sun.star.text.Bookmark"),
+        UNO_QUERY_THROW);
+    Reference<css::container::XNamed>(bookmark, UNO_QUERY_THROW)->setName(name);
+    return bookmark;
+}
+
+rtl::OUString markName(const Mark& mark)
+{
+    return ustringOf(marks::buildMarkName(mark));
+}
+
+// The names among `wanted` that objects like `sample` have: a name the
+// office does not know would fail a whole multi-property call.
+Sequence<rtl::OUString> knownNames(const Reference<css::beans::XPropertySet>& sample,
+                                   std::vector<const char*> wanted)
+{
+    const Reference<css::beans::XPropertySetInfo> info = sample->getPropertySetInfo();
+    std::set<rtl::OUString> known;
+    if (info.is()) {
+        const Sequence<css::beans::Property> properties = info->getProperties();
+        for (const auto& property : properties)
+            known.insert(property.Name);
+    }
+    std::vector<rtl::OUString> names;
+    for (const char* name : wanted) {
+        const rtl::OUString uname = ascii(name);
+        if (known.count(uname))
+            names.push_back(uname);
+    }
+    std::sort(names.begin(), names.end());
+    return Sequence<rtl::OUString>(names.data(), static_cast<sal_Int32>(names.size()));
+}
+
+// ---- tracked changes ---------------------------------------------------
+
+// Marks each tracked change with a bookmark over its text, and turns pending
+// deletions into insertions so that their text survives the copy.
+void markTrackedChanges(const Reference<css::frame::XModel>& model, const rtl::OUString& tag,
+                        PrepareResult& result)
+{
+    Reference<css::document::XRedlinesSupplier> supplier(model, UNO_QUERY);
+    if (!supplier.is())
+        return;
+    std::vector<Reference<css::beans::XPropertySet>> changes;
+    Reference<css::container::XEnumeration> all = supplier->getRedlines()->createEnumeration();
+    while (all->hasMoreElements()) {
+        Reference<css::beans::XPropertySet> change(all->nextElement(), UNO_QUERY);
+        if (change.is())
+            changes.push_back(change);
+    }
+    std::set<rtl::OUString> lostKinds;
+    int index = 0;
+    for (const auto& change : changes) {
+        const rtl::OUString type = valueOf<rtl::OUString>(change, "RedlineType");
+        // Headers and footers travel with their page styles, changes and all.
+        if (valueOf<bool>(change, "IsInHeaderFooter"))
+            continue;
+        if (std::find(kRestorableChanges.begin(), kRestorableChanges.end(), utf8Of(type)) ==
+            kRestorableChanges.end()) {
+            lostKinds.insert(type);
+            continue;
+        }
+        const auto start = valueOf<Reference<css::text::XTextRange>>(change, "RedlineStart");
+        const auto end = valueOf<Reference<css::text::XTextRange>>(change, "RedlineEnd");
+        if (!start.is() || !end.is())
+            continue;
+        Reference<css::text::XText> text = start->getText();
+        Reference<css::text::XTextCursor> range = text->createTextCursorByRange(start);
+        range->gotoRange(end, true);
+        const Mark mark{MarkKind::Change,
+                        utf8Of(tag),
+                        ++index,
+                        {utf8Of(type), utf8Of(valueOf<rtl::OUString>(change, "RedlineAuthor")),
+                         isoDate(valueOf<css::util::DateTime>(change, "RedlineDateTime")),
+                         utf8Of(valueOf<rtl::OUString>(change, "RedlineComment"))}};
+        text->insertTextContent(Reference<css::text::XTextRange>(range.get()),
+                                newBookmark(model, markName(mark)), true);
+        // An insertion over a deletion replaces it: the text stays, plainly.
+        if (type == "Delete")
+            Reference<css::text::XRedline>(range, UNO_QUERY_THROW)->makeRedline("Insert", {});
+    }
+    for (const auto& kind : lostKinds)
+        result.lost.push_back("a tracked change of the kind \"" + kind +
+                              "\" (its content arrived as plain content)");
+}
+
+void remakeChange(const Reference<css::text::XTextContent>& bookmark, const Mark& mark)
+{
+    Reference<css::text::XTextRange> anchor = bookmark->getAnchor();
+    Reference<css::text::XText> text = anchor->getText();
+    Reference<css::text::XTextCursor> range = text->createTextCursorByRange(anchor);
+    text->removeTextContent(bookmark);
+    Sequence<css::beans::PropertyValue> properties(3);
+    auto* property = properties.getArray();
+    property[0].Name = "RedlineAuthor";
+    property[0].Value <<= ustringOf(mark.fields[1]);
+    property[1].Name = "RedlineDateTime";
+    property[1].Value <<= dateOfIso(mark.fields[2]);
+    property[2].Name = "RedlineComment";
+    property[2].Value <<= ustringOf(mark.fields[3]);
+    Reference<css::text::XRedline>(range, UNO_QUERY_THROW)
+        ->makeRedline(ustringOf(mark.fields[0]), properties);
+}
+
+// ---- the look of every paragraph and run -------------------------------
+
+// Walks the paragraphs of a text and its tables, fixing each one's look,
+// each run's look and each list as direct formatting.
+class ParagraphPinner {
+public:
+    ParagraphPinner(Reference<css::frame::XModel> model, rtl::OUString tag)
+        : m_model(std::move(model)), m_tag(std::move(tag))
+    {
+    }
+
+    // Returns the first and the last element of the text (paragraph or table).
+    std::pair<Reference<css::uno::XInterface>, Reference<css::uno::XInterface>>
+    pin(const Reference<css::container::XEnumerationAccess>& text)
+    {
+        Reference<css::uno::XInterface> first;
+        Reference<css::uno::XInterface> last;
+        Reference<css::container::XEnumeration> elements = text->createEnumeration();
+        // Over the bridge each call is a round trip: the end is found by the
+        // exception rather than by asking before every element.
+        for (;;) {
+            Any any;
+            try {
+                any = elements->nextElement();
+            } catch (const css::container::NoSuchElementException&) {
+                break;
+            }
+            Reference<css::text::XTextTable> table(any, UNO_QUERY);
+            if (table.is()) {
+                if (!first.is())
+                    first = table;
+                last = table;
+                pinTable(table);
+                continue;
+            }
+            Reference<css::beans::XMultiPropertySet> paragraph(any, UNO_QUERY);
+            if (!paragraph.is())
+                continue;
+            if (!first.is())
+                first = paragraph;
+            last = paragraph;
+            pinParagraph(paragraph);
+        }
+        return {first, last};
+    }
+
+    // Frames and text boxes, footnotes and endnotes: texts of their own.
+    void pinOtherTexts()
+    {
+        if (Reference<css::text::XTextFramesSupplier> frames(m_model, UNO_QUERY); frames.is()) {
+            Reference<css::container::XNameAccess> all = frames->getTextFrames();
+            const Sequence<rtl::OUString> names = all->getElementNames();
+            for (const auto& name : names) {
+                Reference<css::container::XEnumerationAccess> text(all->getByName(name), UNO_QUERY);
+                if (text.is())
+                    pin(text);
+            }
+        }
+        const auto pinNotes = [&](const Reference<css::container::XIndexAccess>& notes) {
+            if (!notes.is())
+                return;
+            const sal_Int32 count = notes->getCount();
+            for (sal_Int32 i = 0; i < count; ++i) {
+                Reference<css::container::XEnumerationAccess> text(notes->getByIndex(i), UNO_QUERY);
+                if (text.is())
+                    pin(text);
+            }
+        };
+        if (Reference<css::text::XFootnotesSupplier> footnotes(m_model, UNO_QUERY); footnotes.is())
+            pinNotes(footnotes->getFootnotes());
+        if (Reference<css::text::XEndnotesSupplier> endnotes(m_model, UNO_QUERY); endnotes.is())
+            pinNotes(endnotes->getEndnotes());
+    }
+
+    // The paragraphs and tables that start pages with a page style of
+    // their own, by style name.
+    const std::vector<std::pair<Reference<css::beans::XPropertySet>, rtl::OUString>>&
+    pageStarts() const
+    {
+        return m_pageStarts;
+    }
+
+private:
+    void pinTable(const Reference<css::text::XTextTable>& table)
+    {
+        Reference<css::beans::XPropertySet> properties(table, UNO_QUERY);
+        if (properties.is()) {
+            rtl::OUString pageStyle;
+            try {
+                properties->getPropertyValue("PageDescName") >>= pageStyle;
+            } catch (const css::beans::UnknownPropertyException&) {
+            }
+            if (!pageStyle.isEmpty())
+                m_pageStarts.emplace_back(properties, pageStyle);
+        }
+        const Sequence<rtl::OUString> cells = table->getCellNames();
+        for (const auto& cell : cells) {
+            Reference<css::container::XEnumerationAccess> cellText(table->getCellByName(cell),
+                                                                   UNO_QUERY);
+            if (cellText.is())
+                pin(cellText);
+        }
+    }
+
+    void learnNames(const Reference<css::beans::XMultiPropertySet>& paragraph)
+    {
+        if (m_namesKnown)
+            return;
+        m_namesKnown = true;
+        Reference<css::beans::XPropertySet> sample(paragraph, UNO_QUERY_THROW);
+        std::vector<const char*> reads(kRunLook.begin(), kRunLook.end());
+        reads.insert(reads.end(), kParagraphLook.begin(), kParagraphLook.end());
+        reads.insert(reads.end(), kIndents.begin(), kIndents.end());
+        reads.insert(reads.end(), kListReads.begin(), kListReads.end());
+        m_paragraphReads = knownNames(sample, reads);
+        std::vector<const char*> writes(kRunLook.begin(), kRunLook.end());
+        writes.insert(writes.end(), kParagraphLook.begin(), kParagraphLook.end());
+        writes.push_back("NumberingStyleName");
+        m_listWrites = knownNames(sample, writes);
+        writes.insert(writes.end(), kIndents.begin(), kIndents.end());
+        m_plainWrites = knownNames(sample, writes);
+        m_runNames = knownNames(sample, {kRunLook.begin(), kRunLook.end()});
+    }
+
+    struct Run {
+        Reference<css::beans::XMultiPropertySet> properties;
+        Sequence<Any> look;
+    };
+
+    // The runs of a paragraph with text of their own, with their looks, read
+    // before the paragraph's look is written: that write resets them.
+    std::vector<Run> runsOf(const Reference<css::beans::XMultiPropertySet>& paragraph)
+    {
+        std::vector<Run> runs;
+        Reference<css::container::XEnumerationAccess> access(paragraph, UNO_QUERY);
+        if (!access.is())
+            return runs;
+        Reference<css::container::XEnumeration> portions = access->createEnumeration();
+        while (portions->hasMoreElements()) {
+            Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+            if (!portion.is())
+                continue;
+            const rtl::OUString type = valueOf<rtl::OUString>(portion, "TextPortionType");
+            if (type != "Text" && type != "TextField")
+                continue;
+            Reference<css::beans::XMultiPropertySet> multi(portion, UNO_QUERY);
+            if (!multi.is())
+                continue;
+            runs.push_back({multi, multi->getPropertyValues(m_runNames)});
+        }
+        return runs;
+    }
+
+    void pinParagraph(const Reference<css::beans::XMultiPropertySet>& paragraph)
+    {
+        learnNames(paragraph);
+        const Sequence<Any> read = paragraph->getPropertyValues(m_paragraphReads);
+        if (read.getLength() != m_paragraphReads.getLength())
+            return;
+        std::map<rtl::OUString, Any> values;
+        for (sal_Int32 i = 0; i < m_paragraphReads.getLength(); ++i)
+            values[m_paragraphReads[i]] = read[i];
+        rtl::OUString listId;
+        rtl::OUString label;
+        rtl::OUString listStyle;
+        rtl::OUString pageStyle;
+        values["ListId"] >>= listId;
+        values["ListLabelString"] >>= label;
+        values["NumberingStyleName"] >>= listStyle;
+        if ((values["PageDescName"] >>= pageStyle) && !pageStyle.isEmpty())
+            m_pageStarts.emplace_back(Reference<css::beans::XPropertySet>(paragraph, UNO_QUERY),
+                                      pageStyle);
+
+        // The outline numbering is one per document: a heading on it takes
+        // the merged document's, so it gets its own copy, or none when the
+        // source shows no number.
+        if (!listStyle.isEmpty() && listStyle == outlineRuleName())
+            listStyle = label.isEmpty() ? rtl::OUString() : outlineCopy();
+        else
+            listStyle = listStyleOfItsOwn(listStyle);
+        values["NumberingStyleName"] <<= listStyle;
+        // After a paste the paragraphs of one list style form one list:
+        // each of the source's lists restarts where it began.
+        const bool restart =
+            !listStyle.isEmpty() && !listId.isEmpty() && m_lists.insert(listId).second;
+
+        const std::vector<Run> runs = runsOf(paragraph);
+        const Sequence<rtl::OUString>& names = listStyle.isEmpty() ? m_plainWrites : m_listWrites;
+        Sequence<rtl::OUString> writeNames = names;
+        Sequence<Any> written(names.getLength());
+        for (sal_Int32 i = 0; i < names.getLength(); ++i)
+            written.getArray()[i] = values[names[i]];
+        if (restart) {
+            writeNames.realloc(names.getLength() + 1);
+            writeNames.getArray()[names.getLength()] = "ParaIsNumberingRestart";
+            written.realloc(names.getLength() + 1);
+            written.getArray()[names.getLength()] <<= true;
+        }
+        paragraph->setPropertyValues(writeNames, written);
+
+        // Each run gets its own look back; a single run that looks like its
+        // paragraph needs nothing more.
+        if (runs.size() == 1) {
+            bool same = true;
+            for (sal_Int32 i = 0; i < m_runNames.getLength() && same; ++i)
+                same = runs.front().look[i] == values[m_runNames[i]];
+            if (same)
+                return;
+        }
+        for (const auto& run : runs)
+            run.properties->setPropertyValues(m_runNames, run.look);
+    }
+
+    // Pasted paragraphs take the merged document's list style of the same
+    // name, and join its list: a name of its own keeps each document's lists
+    // apart. Renamed when first met; the office renames the style's
+    // paragraphs with it. Built-in styles keep their names (restarts keep
+    // their lists apart).
+    rtl::OUString listStyleOfItsOwn(const rtl::OUString& name)
+    {
+        if (name.isEmpty())
+            return name;
+        if (const auto known = m_listNames.find(name); known != m_listNames.end())
+            return known->second;
+        if (!m_numberingStyles.is())
+            m_numberingStyles = styleFamily(m_model, "NumberingStyles");
+        rtl::OUString own = name;
+        if (m_numberingStyles->hasByName(name)) {
+            Reference<css::style::XStyle> style(m_numberingStyles->getByName(name), UNO_QUERY);
+            if (style.is() && style->isUserDefined()) {
+                own = taggedName(name, m_tag);
+                style->setName(own);
+            }
+        }
+        m_listNames[name] = own;
+        m_listNames[own] = own;
+        return own;
+    }
+
+    const rtl::OUString& outlineRuleName()
+    {
+        if (!m_outlineKnown) {
+            m_outlineKnown = true;
+            Reference<css::text::XChapterNumberingSupplier> supplier(m_model, UNO_QUERY);
+            if (supplier.is()) {
+                Reference<css::beans::XPropertySet> rules(supplier->getChapterNumberingRules(),
+                                                          UNO_QUERY);
+                if (rules.is())
+                    rules->getPropertyValue("Name") >>= m_outlineName;
+            }
+        }
+        return m_outlineName;
+    }
+
+    rtl::OUString outlineCopy()
+    {
+        if (m_outlineCopy.isEmpty()) {
+            const rtl::OUString name = taggedName(m_outlineName, m_tag);
+            Reference<css::lang::XMultiServiceFactory> factory(m_model, UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> style(
+                factory->createInstance("com.sun.star.style.NumberingStyle"), UNO_QUERY_THROW);
+            Reference<css::container::XNameContainer>(styleFamily(m_model, "NumberingStyles"),
+                                                      UNO_QUERY_THROW)
+                ->insertByName(name, Any(style));
+            style->setPropertyValue(
+                "NumberingRules",
+                Any(Reference<css::text::XChapterNumberingSupplier>(m_model, UNO_QUERY_THROW)
+                        ->getChapterNumberingRules()));
+            m_outlineCopy = name;
+        }
+        return m_outlineCopy;
+    }
+
+    Reference<css::frame::XModel> m_model;
+    rtl::OUString m_tag;
+    bool m_namesKnown = false;
+    Sequence<rtl::OUString> m_paragraphReads;
+    Sequence<rtl::OUString> m_plainWrites;
+    Sequence<rtl::OUString> m_listWrites;
+    Sequence<rtl::OUString> m_runNames;
+    std::set<rtl::OUString> m_lists;
+    std::map<rtl::OUString, rtl::OUString> m_listNames;
+    Reference<css::container::XNameAccess> m_numberingStyles;
+    std::vector<std::pair<Reference<css::beans::XPropertySet>, rtl::OUString>> m_pageStarts;
+    bool m_outlineKnown = false;
+    rtl::OUString m_outlineName;
+    rtl::OUString m_outlineCopy;
+};
+
+// ---- page styles, headers and footers ------------------------------------
+
+constexpr std::array kPageParts = {"HeaderText", "HeaderTextLeft", "HeaderTextFirst",
+                                   "FooterText", "FooterTextLeft", "FooterTextFirst"};
+
+std::vector<Reference<css::text::XText>>
+pagePartTexts(const Reference<css::beans::XPropertySet>& page)
+{
+    std::vector<Reference<css::text::XText>> texts;
+    const Reference<css::beans::XPropertySetInfo> info = page->getPropertySetInfo();
+    for (const char* part : {"Header", "Footer"}) {
+        if (!valueOf<bool>(page, (std::string(part) + "IsOn").c_str()))
+            continue;
+        for (const char* name : kPageParts) {
+            if (!std::string(name).starts_with(part) || !info->hasPropertyByName(ascii(name)))
+                continue;
+            Reference<css::text::XText> text;
+            page->getPropertyValue(ascii(name)) >>= text;
+            if (text.is())
+                texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
+// The page styles a document's pages use: those its paragraphs and tables
+// start, the one in force at its start, and those that follow them.
+std::set<rtl::OUString> pageStylesInUse(const Reference<css::container::XNameAccess>& pages,
+                                        std::set<rtl::OUString> names)
+{
+    std::set<rtl::OUString> used;
+    while (!names.empty()) {
+        const rtl::OUString name = *names.begin();
+        names.erase(names.begin());
+        if (!pages->hasByName(name) || !used.insert(name).second)
+            continue;
+        Reference<css::beans::XPropertySet> page(pages->getByName(name), UNO_QUERY_THROW);
+        const rtl::OUString follow = valueOf<rtl::OUString>(page, "FollowStyle");
+        if (!follow.isEmpty())
+            names.insert(follow);
+    }
+    return used;
+}
+
+// Headers and footers belong to page styles, which a plain paste does not
+// carry: anything in those of the styles the document uses is lost, text
+// or not (a picture, a table, a watermark).
+void reportPageParts(const Reference<css::frame::XModel>& model,
+                     const std::set<rtl::OUString>& used, PrepareResult& result)
+{
+    Reference<css::container::XNameAccess> pages = styleFamily(model, "PageStyles");
+    std::set<Reference<css::uno::XInterface>> texts;
+    bool lost = false;
+    for (const auto& name : used) {
+        Reference<css::beans::XPropertySet> page(pages->getByName(name), UNO_QUERY_THROW);
+        for (const auto& text : pagePartTexts(page)) {
+            texts.insert(Reference<css::uno::XInterface>(text, UNO_QUERY));
+            if (!text->getString().trim().isEmpty())
+                lost = true;
+            Reference<css::container::XEnumeration> elements =
+                Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)
+                    ->createEnumeration();
+            while (!lost && elements->hasMoreElements())
+                lost = Reference<css::text::XTextTable>(elements->nextElement(), UNO_QUERY).is();
+        }
+    }
+    if (!lost && !texts.empty()) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        Reference<css::container::XIndexAccess> shapes(
+            Reference<css::drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage(),
+            UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+        const sal_Int32 count = shapes->getCount();
+        for (sal_Int32 i = 0; i < count && !lost; ++i) {
+            Reference<css::text::XTextContent> shape(shapes->getByIndex(i), UNO_QUERY);
+            Reference<css::text::XTextRange> anchor = shape.is() ? shape->getAnchor() : nullptr;
+            if (anchor.is())
+                lost =
+                    texts.count(Reference<css::uno::XInterface>(anchor->getText(), UNO_QUERY)) > 0;
+        }
+    }
+    if (lost)
+        result.lost.push_back("its headers and footers (they belong to its page layout; "
+                              "merge with each document's own page layout to keep them)");
+}
+
+void setIfPossible(const Reference<css::beans::XPropertySet>& to, const rtl::OUString& name,
+                   const Any& value)
+{
+    try {
+        to->setPropertyValue(name, value);
+    } catch (const css::uno::Exception&) {
+        // Not settable on a new style: it keeps its default.
+    }
+}
+
+// Texts (headers, footers) that have frames, pictures or shapes anchored in them.
+std::set<Reference<css::uno::XInterface>>
+textsWithObjects(const Reference<css::frame::XModel>& model)
+{
+    std::set<Reference<css::uno::XInterface>> texts;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Reference<css::container::XIndexAccess> shapes(
+        Reference<css::drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage(),
+        UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+    const sal_Int32 count = shapes->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::text::XTextContent> shape(shapes->getByIndex(i), UNO_QUERY);
+        Reference<css::text::XTextRange> anchor = shape.is() ? shape->getAnchor() : nullptr;
+        if (anchor.is())
+            texts.insert(Reference<css::uno::XInterface>(anchor->getText(), UNO_QUERY));
+    }
+    return texts;
+}
+
+bool holdsTable(const Reference<css::text::XText>& text)
+{
+    Reference<css::container::XEnumeration> elements =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (elements->hasMoreElements()) {
+        if (Reference<css::text::XTextTable>(elements->nextElement(), UNO_QUERY).is())
+            return true;
+    }
+    return false;
+}
+
+// A header's or footer's content into another one's, with its formatting
+// and fields. The copy joins the empty paragraph a new header holds. The
+// office's text copy fails on tables and leaves anchored objects behind:
+// those are reported instead.
+void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::text::XText>& to,
+                  const std::set<Reference<css::uno::XInterface>>& withObjects,
+                  std::set<rtl::OUString>& lost)
+{
+    Reference<css::text::XTextCopy> target(to, UNO_QUERY);
+    Reference<css::text::XTextCopy> source(from, UNO_QUERY);
+    if (!target.is() || !source.is())
+        return;
+    if (holdsTable(from)) {
+        lost.insert("a header or footer holding a table");
+        return;
+    }
+    if (withObjects.count(Reference<css::uno::XInterface>(from, UNO_QUERY)))
+        lost.insert("the pictures, frames or shapes of a header or footer");
+    target->copyText(source);
+}
+
+// A copy of a page style under another name, in the same or another
+// document. Header and footer settings come first, since the office
+// ignores their measures while they are off.
+struct PagePartCopy {
+    std::set<Reference<css::uno::XInterface>> withObjects;
+    std::set<rtl::OUString> lost;
+};
+
+void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
+                   const Reference<css::frame::XModel>& into, const rtl::OUString& name,
+                   const rtl::OUString& follow, PagePartCopy* pageParts)
+{
+    const bool withPageParts = pageParts != nullptr;
+    Reference<css::container::XNameContainer> pages(styleFamily(into, "PageStyles"),
+                                                    UNO_QUERY_THROW);
+    if (pages->hasByName(name))
+        return;
+    Reference<css::beans::XPropertySet> copy(
+        Reference<css::lang::XMultiServiceFactory>(into, UNO_QUERY_THROW)
+            ->createInstance("com.sun.star.style.PageStyle"),
+        UNO_QUERY_THROW);
+    pages->insertByName(name, Any(copy));
+
+    const Sequence<css::beans::Property> properties = source->getPropertySetInfo()->getProperties();
+    Sequence<rtl::OUString> names(properties.getLength());
+    for (sal_Int32 i = 0; i < properties.getLength(); ++i)
+        names.getArray()[i] = properties[i].Name;
+    Sequence<Any> values;
+    if (Reference<css::beans::XMultiPropertySet> multi(source, UNO_QUERY); multi.is())
+        values = multi->getPropertyValues(names);
+    if (values.getLength() != names.getLength())
+        return;
+    std::map<rtl::OUString, Any> byName;
+    for (sal_Int32 i = 0; i < names.getLength(); ++i)
+        byName[names[i]] = values[i];
+
+    const auto isPagePart = [](const rtl::OUString& property) {
+        return property.startsWith("Header") || property.startsWith("Footer") ||
+               property == "FirstIsShared";
+    };
+    if (withPageParts) {
+        for (const char* first :
+             {"HeaderIsOn", "FooterIsOn", "HeaderIsShared", "FooterIsShared", "FirstIsShared"}) {
+            if (byName.count(ascii(first)))
+                setIfPossible(copy, ascii(first), byName[ascii(first)]);
+        }
+    }
+    for (const auto& property : properties) {
+        if ((property.Attributes & css::beans::PropertyAttribute::READONLY) != 0 ||
+            property.Name == "FollowStyle" || property.Name == "DisplayName" ||
+            property.Name.startsWith("HeaderText") || property.Name.startsWith("FooterText") ||
+            (!withPageParts && isPagePart(property.Name)))
+            continue;
+        setIfPossible(copy, property.Name, byName[property.Name]);
+    }
+    copy->setPropertyValue("FollowStyle", Any(follow));
+    if (!withPageParts)
+        return;
+    // Left and first pages show the right pages' header where they share it.
+    const auto shared = [&](const char* name) {
+        bool value = true;
+        byName[ascii(name)] >>= value;
+        return value;
+    };
+    for (const char* part : kPageParts) {
+        const std::string_view name = part;
+        if (!source->getPropertySetInfo()->hasPropertyByName(ascii(part)) ||
+            (name.ends_with("Left") &&
+             shared(name.starts_with("Header") ? "HeaderIsShared" : "FooterIsShared")) ||
+            (name.ends_with("First") && shared("FirstIsShared")))
+            continue;
+        Reference<css::text::XText> from;
+        Reference<css::text::XText> to;
+        source->getPropertyValue(ascii(part)) >>= from;
+        copy->getPropertyValue(ascii(part)) >>= to;
+        if (from.is() && to.is())
+            copyPagePart(from, to, pageParts->withObjects, pageParts->lost);
+    }
+}
+
+// Each document's pages keep their own layout: every page style it uses
+// gets a copy under a name of its own in the hidden copy (without headers
+// and footers, which the office's clipboard cannot carry) and, whole, in
+// the merged document, whose copy the paste then uses.
+void carryPageLayout(const Reference<css::frame::XModel>& source,
+                     const Reference<css::frame::XModel>& merged, const rtl::OUString& tag,
+                     const Reference<css::beans::XPropertySet>& firstElement,
+                     const ParagraphPinner& pinner, PrepareResult& result)
+{
+    Reference<css::container::XNameAccess> pages = styleFamily(source, "PageStyles");
+    Reference<css::beans::XPropertySet> atStart(bodyOf(source)->createTextCursor(),
+                                                UNO_QUERY_THROW);
+    rtl::OUString firstStyle = valueOf<rtl::OUString>(atStart, "PageStyleName");
+    if (firstStyle.isEmpty())
+        firstStyle = "Standard";
+    std::set<rtl::OUString> names{firstStyle};
+    for (const auto& [element, name] : pinner.pageStarts())
+        names.insert(name);
+    const std::set<rtl::OUString> used = pageStylesInUse(pages, names);
+    if (!merged.is())
+        reportPageParts(source, used, result);
+    PagePartCopy parts;
+    if (merged.is())
+        parts.withObjects = textsWithObjects(source);
+    for (const auto& name : used) {
+        Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
+        rtl::OUString follow = valueOf<rtl::OUString>(style, "FollowStyle");
+        follow = taggedName(follow.isEmpty() || !used.count(follow) ? name : follow, tag);
+        copyPageStyle(style, source, taggedName(name, tag), follow, nullptr);
+        if (merged.is())
+            copyPageStyle(style, merged, taggedName(name, tag), follow, &parts);
+    }
+    for (const auto& what : parts.lost)
+        result.lost.push_back(what);
+    for (const auto& [element, name] : pinner.pageStarts()) {
+        if (element != firstElement)
+            element->setPropertyValue("PageDescName", Any(taggedName(name, tag)));
+    }
+    if (!firstElement.is())
+        return;
+    std::optional<sal_Int16> offset;
+    try {
+        if (sal_Int16 value = 0; firstElement->getPropertyValue("PageNumberOffset") >>= value)
+            offset = value;
+    } catch (const css::beans::UnknownPropertyException&) {
+    }
+    firstElement->setPropertyValue("PageDescName", Any(taggedName(firstStyle, tag)));
+    // A numbering the source restarts restarts here too.
+    if (offset)
+        firstElement->setPropertyValue("PageNumberOffset", Any(*offset));
+}
+
+// A copy leaves out what is anchored to a page: anchored to the paragraph
+// that starts the document instead, and placed against the page as before,
+// what stood on the first page arrives where it was.
+void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, PrepareResult& result)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Reference<css::container::XIndexAccess> shapes(
+        Reference<css::drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage(),
+        UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+    int laterPages = 0;
+    const sal_Int32 count = shapes->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::beans::XPropertySet> shape(shapes->getByIndex(i), UNO_QUERY);
+        if (!shape.is())
+            continue;
+        css::text::TextContentAnchorType anchor = css::text::TextContentAnchorType_AT_PARAGRAPH;
+        if (!(shape->getPropertyValue("AnchorType") >>= anchor) ||
+            anchor != css::text::TextContentAnchorType_AT_PAGE)
+            continue;
+        if (valueOf<sal_Int16>(shape, "AnchorPageNo") > 1)
+            ++laterPages;
+        shape->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+    }
+    if (laterPages > 0)
+        result.lost.push_back(rtl::OUString::number(laterPages) +
+                              " frame(s) or picture(s) anchored to a page after the first, "
+                              "now on the document's first page");
+}
+
+// ---- the whole text -------------------------------------------------------
+
+// The outermost text section an element stands in, if any.
+Reference<css::text::XTextContent> outermostSection(const Reference<css::uno::XInterface>& element)
+{
+    Reference<css::beans::XPropertySet> where(element, UNO_QUERY);
+    Reference<css::text::XTextTable> table(element, UNO_QUERY);
+    if (table.is())
+        where.set(table->getAnchor(), UNO_QUERY);
+    if (!where.is())
+        return {};
+    Reference<css::text::XTextSection> section;
+    try {
+        where->getPropertyValue("TextSection") >>= section;
+    } catch (const css::beans::UnknownPropertyException&) {
+        return {};
+    }
+    while (section.is() && section->getParentSection().is())
+        section = section->getParentSection();
+    return Reference<css::text::XTextContent>(section, UNO_QUERY);
+}
+
+// What select-all must be kept out of: a table or a section at the very
+// start or end of the text would hold the selection (at the start) or the
+// next pasted document (at the end) inside it.
+Reference<css::text::XTextContent> enclosingBlock(const Reference<css::uno::XInterface>& element)
+{
+    if (Reference<css::text::XTextContent> section = outermostSection(element); section.is())
+        return section;
+    Reference<css::text::XTextTable> table(element, UNO_QUERY);
+    return Reference<css::text::XTextContent>(table, UNO_QUERY);
+}
+
+// An empty paragraph before what opens the text (marked, so the finishing
+// step removes it again) and after what closes it, so that select-all takes
+// in the whole document the way Word's range does, and the copy ends with a
+// paragraph mark of its own.
+void frameWholeText(const Reference<css::frame::XModel>& model, const rtl::OUString& tag,
+                    const Reference<css::uno::XInterface>& first,
+                    const Reference<css::uno::XInterface>& last)
+{
+    Reference<css::text::XText> text = bodyOf(model);
+    Reference<css::lang::XMultiServiceFactory> factory(model, UNO_QUERY_THROW);
+    const auto newParagraph = [&] {
+        return Reference<css::text::XTextContent>(
+            factory->createInstance("com.sun.star.text.Paragraph"), UNO_QUERY_THROW);
+    };
+    Reference<css::text::XRelativeTextContentInsert> relative(text, UNO_QUERY_THROW);
+    // Still the only calls that put a paragraph beside a table or a section.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (first.is()) {
+        if (auto block = enclosingBlock(first); block.is()) {
+            relative->insertTextContentBefore(newParagraph(), block);
+            text->insertTextContent(
+                text->getStart(),
+                newBookmark(model, markName({MarkKind::AddedParagraph, utf8Of(tag), 1, {}})),
+                false);
+        }
+    }
+    Reference<css::text::XTextContent> closing = last.is() ? enclosingBlock(last) : nullptr;
+    if (closing.is())
+        relative->insertTextContentAfter(newParagraph(), closing);
+#pragma GCC diagnostic pop
+    if (!closing.is())
+        text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                     false);
+}
+
+// Where what marks a document's start goes: its first paragraph, or the
+// first cell of a leading table (the paragraph before it is removed).
+Reference<css::text::XTextRange> startOfElement(const Reference<css::uno::XInterface>& element)
+{
+    if (Reference<css::text::XTextTable> table(element, UNO_QUERY); table.is()) {
+        const Sequence<rtl::OUString> cells = table->getCellNames();
+        if (cells.hasElements()) {
+            Reference<css::text::XText> cell(table->getCellByName(cells[0]), UNO_QUERY);
+            if (cell.is())
+                return cell->getStart();
+        }
+        return {};
+    }
+    Reference<css::text::XTextRange> range(element, UNO_QUERY);
+    return range.is() ? range->getStart() : nullptr;
+}
+
+// ---- fields -------------------------------------------------------------
+
+// Fields whose value is the document's own: the merged document would
+// show its own file name, title, author, dates and counts instead.
+constexpr const char* kDescribingFields[] = {
+    "com.sun.star.text.textfield.FileName",
+    "com.sun.star.text.textfield.PageCount",
+    "com.sun.star.text.textfield.WordCount",
+    "com.sun.star.text.textfield.CharacterCount",
+    "com.sun.star.text.textfield.ParagraphCount",
+    "com.sun.star.text.textfield.Author",
+    "com.sun.star.text.textfield.docinfo.Title",
+    "com.sun.star.text.textfield.docinfo.Subject",
+    "com.sun.star.text.textfield.docinfo.Description",
+    "com.sun.star.text.textfield.docinfo.Keywords",
+    "com.sun.star.text.textfield.docinfo.CreateAuthor",
+    "com.sun.star.text.textfield.docinfo.CreateDateTime",
+    "com.sun.star.text.textfield.docinfo.ChangeAuthor",
+    "com.sun.star.text.textfield.docinfo.ChangeDateTime",
+    "com.sun.star.text.textfield.docinfo.PrintAuthor",
+    "com.sun.star.text.textfield.docinfo.PrintDateTime",
+    "com.sun.star.text.textfield.docinfo.Revision",
+    "com.sun.star.text.textfield.docinfo.EditTime",
+};
+
+// A custom property exists in its own document only: in the merged one the
+// field would show nothing, or another document's value.
+constexpr const char kCustomPropertyField[] = "com.sun.star.text.textfield.docinfo.Custom";
+
+// Fields become the text they show: custom-property fields always, the
+// other describing fields when asked.
+void freezeFields(const Reference<css::frame::XModel>& model, bool describing)
+{
+    Reference<css::text::XTextFieldsSupplier> supplier(model, UNO_QUERY);
+    if (!supplier.is())
+        return;
+    std::vector<Reference<css::text::XTextField>> found;
+    Reference<css::container::XEnumeration> each = supplier->getTextFields()->createEnumeration();
+    while (each->hasMoreElements()) {
+        Reference<css::text::XTextField> field(each->nextElement(), UNO_QUERY);
+        Reference<css::lang::XServiceInfo> info(field, UNO_QUERY);
+        if (!field.is() || !info.is())
+            continue;
+        bool freeze = info->supportsService(kCustomPropertyField);
+        for (const char* service : kDescribingFields) {
+            if (freeze || !describing)
+                break;
+            freeze = info->supportsService(ascii(service));
+        }
+        if (freeze)
+            found.push_back(field);
+    }
+    for (const auto& field : found) {
+        const rtl::OUString shown = field->getPresentation(false);
+        Reference<css::text::XTextRange> anchor = field->getAnchor();
+        Reference<css::text::XText> text = anchor->getText();
+        Reference<css::text::XTextCursor> at = text->createTextCursorByRange(anchor->getStart());
+        text->removeTextContent(Reference<css::text::XTextContent>(field, UNO_QUERY_THROW));
+        text->insertString(Reference<css::text::XTextRange>(at, UNO_QUERY_THROW), shown, false);
+    }
+}
+
+// The document's title, else its file name.
+rtl::OUString entryText(const Reference<css::frame::XModel>& model, const rtl::OUString& fileName)
+{
+    Reference<css::document::XDocumentPropertiesSupplier> supplier(model, UNO_QUERY);
+    if (supplier.is()) {
+        const rtl::OUString title = supplier->getDocumentProperties()->getTitle().trim();
+        if (!title.isEmpty())
+            return title;
+    }
+    return fileName;
+}
+
+// ---- marks in the merged document -----------------------------------------
+
+struct FoundMark {
+    rtl::OUString name;
+    Mark mark;
+};
+
+std::vector<FoundMark> marksOf(const Reference<css::container::XNameAccess>& bookmarks)
+{
+    std::vector<FoundMark> found;
+    const Sequence<rtl::OUString> names = bookmarks->getElementNames();
+    for (const auto& name : names) {
+        if (!name.startsWith("Docuvane"))
+            continue;
+        if (auto mark = marks::parseMarkName(utf8Of(name)))
+            found.push_back({name, std::move(*mark)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FoundMark& a, const FoundMark& b) { return a.name < b.name; });
+    return found;
+}
+
+// An added paragraph that is still empty after the paste goes with its mark.
+void removeAddedParagraph(const Reference<css::text::XTextContent>& bookmark)
+{
+    Reference<css::text::XTextRange> anchor = bookmark->getAnchor();
+    Reference<css::text::XText> text = anchor->getText();
+    text->removeTextContent(bookmark);
+    Reference<css::container::XEnumerationAccess> range(
+        text->createTextCursorByRange(anchor->getStart()), UNO_QUERY);
+    if (!range.is())
+        return;
+    Reference<css::container::XEnumeration> paragraphs = range->createEnumeration();
+    if (!paragraphs->hasMoreElements())
+        return;
+    Reference<css::text::XTextRange> paragraph(paragraphs->nextElement(), UNO_QUERY);
+    if (!paragraph.is() || !paragraph->getString().isEmpty())
+        return;
+    // Between two tables it stays: without it the office joins them.
+    Reference<css::text::XTextCursor> before = text->createTextCursorByRange(paragraph->getStart());
+    Reference<css::beans::XPropertySet> at(before, UNO_QUERY);
+    if (before->goLeft(1, false) && at.is() && at->getPropertyValue("TextTable").hasValue())
+        return;
+    try {
+        Reference<css::lang::XComponent>(paragraph, UNO_QUERY_THROW)->dispose();
+    } catch (const css::lang::DisposedException&) {
+        throw;
+    } catch (const css::uno::RuntimeException&) {
+        // The office keeps a paragraph it cannot remove (the only one of
+        // its text): it stays, empty.
+    }
+}
+
+} // namespace
+
+PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
+                          const Reference<css::frame::XModel>& merged, const rtl::OUString& tag,
+                          const JoinOptions& join)
+{
+    PrepareResult result;
+    // No view update and no undo step for each of the many edits that follow.
+    source->lockControllers();
+    struct Unlock {
+        const Reference<css::frame::XModel>& model;
+        ~Unlock()
+        {
+            try {
+                model->unlockControllers();
+            } catch (...) {
+            }
+        }
+    } unlock{source};
+    if (Reference<css::document::XUndoManagerSupplier> undo(source, UNO_QUERY); undo.is())
+        undo->getUndoManager()->lock();
+    // Nothing done to the copy may itself become a tracked change.
+    Reference<css::beans::XPropertySet>(source, UNO_QUERY_THROW)
+        ->setPropertyValue("RecordChanges", Any(false));
+
+    freezeFields(source, join.keepFieldValues);
+    markTrackedChanges(source, tag, result);
+    ParagraphPinner pinner(source, tag);
+    const auto [first, last] =
+        pinner.pin(Reference<css::container::XEnumerationAccess>(bodyOf(source), UNO_QUERY_THROW));
+    pinner.pinOtherTexts();
+    const Reference<css::beans::XPropertySet> firstElement(first, UNO_QUERY);
+
+    if (join.between == Between::PageLayout) {
+        carryPageLayout(source, merged, tag, firstElement, pinner, result);
+    } else {
+        std::set<rtl::OUString> names{"Standard"};
+        for (const auto& [element, name] : pinner.pageStarts())
+            names.insert(name);
+        Reference<css::beans::XPropertySet> atStart(bodyOf(source)->createTextCursor(),
+                                                    UNO_QUERY_THROW);
+        names.insert(valueOf<rtl::OUString>(atStart, "PageStyleName"));
+        reportPageParts(source, pageStylesInUse(styleFamily(source, "PageStyles"), names), result);
+        if (join.between == Between::PageBreak && !join.firstOfMerge && firstElement.is())
+            firstElement->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+    }
+    anchorPageObjectsToText(source, result);
+
+    // What marks the document's start goes where its own content starts.
+    if (const Reference<css::text::XTextRange> start = startOfElement(first); start.is()) {
+        Reference<css::text::XText> text = start->getText();
+        if (join.contents) {
+            // An entry mark pasted from another document belongs to that
+            // document's kind of index, which the merged one's does not
+            // list: the entry travels in a bookmark's name.
+            const Mark entry{MarkKind::ContentsEntry,
+                             utf8Of(tag),
+                             1,
+                             {utf8Of(entryText(source, join.fileName))}};
+            text->insertTextContent(start, newBookmark(source, markName(entry)), false);
+        }
+        if (join.bookmarks)
+            text->insertTextContent(start, newBookmark(source, join.bookmarkName), false);
+    }
+    frameWholeText(source, tag, first, last);
+    return result;
+}
+
+int finishPaste(const Reference<css::frame::XModel>& merged)
+{
+    Reference<css::text::XBookmarksSupplier> supplier(merged, UNO_QUERY);
+    if (!supplier.is())
+        return 0;
+    Reference<css::container::XNameAccess> bookmarks = supplier->getBookmarks();
+    int restored = 0;
+    for (const auto& [name, mark] : marksOf(bookmarks)) {
+        Reference<css::text::XTextContent> bookmark(bookmarks->getByName(name), UNO_QUERY_THROW);
+        if (mark.kind == MarkKind::Change) {
+            remakeChange(bookmark, mark);
+            ++restored;
+        } else if (mark.kind == MarkKind::AddedParagraph) {
+            removeAddedParagraph(bookmark);
+        }
+    }
+    return restored;
+}
+
+void finishMerge(const Reference<css::frame::XModel>& merged)
+{
+    Reference<css::text::XText> text = bodyOf(merged);
+    Reference<css::text::XParagraphCursor> end(text->createTextCursorByRange(text->getEnd()),
+                                               UNO_QUERY_THROW);
+    end->gotoStartOfParagraph(true);
+    if (!end->getString().isEmpty())
+        return;
+    end->collapseToStart();
+    Reference<css::beans::XPropertySet> at(end, UNO_QUERY_THROW);
+    const Any sectionOfLast = at->getPropertyValue("TextSection");
+    if (!end->goLeft(1, false))
+        return;
+    // After a table or at a section's end the paragraph is the document's own.
+    if (at->getPropertyValue("TextTable").hasValue() ||
+        at->getPropertyValue("TextSection") != sectionOfLast)
+        return;
+    end->gotoEnd(true);
+    end->setString({});
+}
+
+void insertContentsIndex(const Reference<css::frame::XModel>& merged)
+{
+    Reference<css::text::XText> text = bodyOf(merged);
+    Reference<css::beans::XPropertySet> index(
+        Reference<css::lang::XMultiServiceFactory>(merged, UNO_QUERY_THROW)
+            ->createInstance("com.sun.star.text.ContentIndex"),
+        UNO_QUERY_THROW);
+    index->setPropertyValue("CreateFromMarks", Any(true));
+    index->setPropertyValue("CreateFromOutline", Any(false));
+    text->insertTextContent(text->getStart(),
+                            Reference<css::text::XTextContent>(index, UNO_QUERY_THROW), false);
+    // The pastes go where the view's cursor stands: after the index.
+    Reference<css::text::XTextViewCursorSupplier>(merged->getCurrentController(), UNO_QUERY_THROW)
+        ->getViewCursor()
+        ->gotoEnd(false);
+}
+
+void updateContentsIndexes(const Reference<css::frame::XModel>& merged)
+{
+    Reference<css::container::XNameAccess> bookmarks =
+        Reference<css::text::XBookmarksSupplier>(merged, UNO_QUERY_THROW)->getBookmarks();
+    Reference<css::lang::XMultiServiceFactory> factory(merged, UNO_QUERY_THROW);
+    for (const auto& [name, mark] : marksOf(bookmarks)) {
+        if (mark.kind != MarkKind::ContentsEntry)
+            continue;
+        Reference<css::text::XTextContent> bookmark(bookmarks->getByName(name), UNO_QUERY_THROW);
+        Reference<css::text::XTextRange> anchor = bookmark->getAnchor();
+        Reference<css::text::XText> text = anchor->getText();
+        Reference<css::text::XTextCursor> at = text->createTextCursorByRange(anchor->getStart());
+        text->removeTextContent(bookmark);
+        Reference<css::beans::XPropertySet> entry(
+            factory->createInstance("com.sun.star.text.ContentIndexMark"), UNO_QUERY_THROW);
+        entry->setPropertyValue("AlternativeText", Any(ustringOf(mark.fields[0])));
+        text->insertTextContent(Reference<css::text::XTextRange>(at, UNO_QUERY_THROW),
+                                Reference<css::text::XTextContent>(entry, UNO_QUERY_THROW), false);
+    }
+    Reference<css::container::XIndexAccess> indexes =
+        Reference<css::text::XDocumentIndexesSupplier>(merged, UNO_QUERY_THROW)
+            ->getDocumentIndexes();
+    for (sal_Int32 i = 0; i < indexes->getCount(); ++i) {
+        Reference<css::text::XDocumentIndex> index(indexes->getByIndex(i), UNO_QUERY);
+        Reference<css::lang::XServiceInfo> info(index, UNO_QUERY);
+        // Still the call that builds an index's entries.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        if (index.is() && info.is() && info->supportsService("com.sun.star.text.ContentIndex"))
+            index->update();
+#pragma GCC diagnostic pop
+    }
+}
+
+} // namespace dv::shaping

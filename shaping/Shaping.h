@@ -1,0 +1,89 @@
+#pragma once
+
+// What makes each document arrive in the merged document as it looked
+// alone. The hidden, never saved copy is reshaped before the office copies
+// it, and the merged document is finished after each paste and at the end.
+// The same code runs inside the office (as a component the office loads) or
+// over the bridge, when the office cannot load the component.
+//
+// - The selection takes in every section and a leading or trailing table;
+//   the paragraphs added for that are removed again after the paste.
+// - Every paragraph (body, tables, frames, text boxes, notes) keeps its
+//   paragraph look and every run its own character look as direct
+//   formatting, so the merged document's definitions of the same style
+//   names change nothing; style names stay.
+// - List styles get names of their own, and every list's first paragraph
+//   restarts.
+// - Tracked changes, which the office's clipboard drops, travel as marks
+//   and are made again after the paste.
+// - Custom document-property fields keep the values they showed.
+// - With each document's own page layout, its page styles are copied into
+//   the merged document whole (headers and footers with their content).
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <rtl/ustring.hxx>
+
+#include <vector>
+
+namespace dv::shaping {
+
+namespace css = com::sun::star;
+
+// How documents join; mirrors the program's merge options.
+enum class Between : sal_Int32 { Nothing = 0, PageBreak = 1, PageLayout = 2 };
+
+struct JoinOptions {
+    Between between = Between::Nothing;
+    bool bookmarks = false;
+    bool contents = false;
+    bool keepFieldValues = false;
+    // The merge's first document starts no new page of its own.
+    bool firstOfMerge = true;
+    // Unique within the merge: the bookmark's name.
+    rtl::OUString bookmarkName;
+    // The contents entry of a document without a title.
+    rtl::OUString fileName;
+};
+
+struct PrepareResult {
+    // What cannot travel, in words for the report.
+    std::vector<rtl::OUString> lost;
+};
+
+// Reshapes a loaded document for a whole copy. `documentTag` (letters,
+// digits, "." and "-") makes the names given to its list styles, marks and
+// page styles unique within the merge. `merged` receives the page styles of
+// a document merged with its own page layout.
+PrepareResult prepareCopy(const css::uno::Reference<css::frame::XModel>& source,
+                          const css::uno::Reference<css::frame::XModel>& merged,
+                          const rtl::OUString& documentTag, const JoinOptions& join);
+
+// After each paste: the marks that arrived become tracked changes again and
+// the paragraphs added for the copy go. Returns the changes made again.
+int finishPaste(const css::uno::Reference<css::frame::XModel>& merged);
+
+// After the last paste: the empty paragraph that closed the last copy goes.
+void finishMerge(const css::uno::Reference<css::frame::XModel>& merged);
+
+// A table of contents at the top of the merged document, made from entry
+// marks only; the view's cursor goes to the end, where the pastes go.
+void insertContentsIndex(const css::uno::Reference<css::frame::XModel>& merged);
+// Turns the entry marks into index marks and updates every table of contents.
+void updateContentsIndexes(const css::uno::Reference<css::frame::XModel>& merged);
+
+// The one entry point both ways use: the action and its arguments as named
+// values, the result as named values. Never throws: a failure comes back as
+// "Error" (its message) and "ErrorKind" ("disposed" when the document or
+// the office went away, "runtime" or "other").
+css::uno::Sequence<css::beans::NamedValue>
+runShapingAction(const css::uno::Sequence<css::beans::NamedValue>& arguments) noexcept;
+
+// Raised again on the program's side from a result's "Error".
+void throwIfFailed(const css::uno::Sequence<css::beans::NamedValue>& result);
+
+// The component's name, and the version both sides must agree on.
+inline constexpr char kShapingImplementationName[] = "org.docuvane.comp.Shaping";
+inline constexpr sal_Int32 kShapingVersion = 1;
+
+} // namespace dv::shaping

@@ -1,0 +1,242 @@
+// Each document looks in the merge as it did alone: every run with its own
+// look (in tables, frames, text boxes and notes too), character styles as
+// their own document defined them, custom-property fields with their values,
+// tables at either end without extra paragraphs; the shaping gives the same
+// result inside the office and over the bridge.
+
+#include "platform/uno/OfficeShaping.h"
+#include "tests/fixtures/DocumentFacts.h"
+#include "tests/fixtures/FidelityDocuments.h"
+#include "tests/office/OfficeHarness.h"
+#include "tests/office/RealRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+
+#include <cstdlib>
+
+namespace dv::office_test {
+namespace {
+
+using fixtures::FidelityDocuments;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const FidelityDocuments& documents()
+{
+    static const FidelityDocuments docs =
+        fixtures::makeFidelityDocuments(TestOffice::instance().context(), makeTempDir("look"));
+    return docs;
+}
+
+Reference<css::frame::XModel> mergedModel()
+{
+    return Reference<css::frame::XModel>(theMergedDocument(), css::uno::UNO_QUERY_THROW);
+}
+
+std::vector<fixtures::RunFacts> runsAlone(const std::vector<std::string>& paths)
+{
+    std::vector<fixtures::RunFacts> all;
+    for (const auto& path : paths) {
+        const auto model = fixtures::openHidden(TestOffice::instance().context(), path);
+        const auto runs = fixtures::runsOf(model);
+        all.insert(all.end(), runs.begin(), runs.end());
+        uno::closeQuietly(Reference<css::lang::XComponent>(model, css::uno::UNO_QUERY));
+    }
+    return all;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Sets DOCUVANE_SHAPING for one scope.
+class ShapingWay {
+public:
+    explicit ShapingWay(const char* way) { ::setenv("DOCUVANE_SHAPING", way, 1); }
+    ~ShapingWay() { ::unsetenv("DOCUVANE_SHAPING"); }
+};
+
+struct MergedLook {
+    std::vector<fixtures::RunFacts> runs;
+    std::vector<fixtures::ParagraphFacts> paragraphs;
+    std::vector<int> reportedSteps;
+};
+
+MergedLook mergeLookDocuments(const std::vector<std::string>& paths)
+{
+    closeAllDocuments();
+    RealRun run(paths);
+    run.click();
+    MergedLook look{fixtures::runsOf(mergedModel()), fixtures::paragraphsOf(mergedModel()),
+                    run.fakes.dialogs.reportedSteps()};
+    closeAllDocuments();
+    return look;
+}
+
+TEST(LookTest, EveryRunKeepsItsLookTheSameInsideTheOfficeAndOverTheBridge)
+{
+    const auto& d = documents();
+    const std::vector<std::string> paths = {
+        d.runs, d.tableFonts, d.boxesAndNotes, d.boxesAndNotesDocx, d.characterStyles, d.runs};
+    EXPECT_EQ(uno::OfficeShaping(TestOffice::instance().context()).way(), "in the office");
+
+    const auto expected = runsAlone(paths);
+    const MergedLook inOffice = mergeLookDocuments(paths);
+    EXPECT_THAT(inOffice.reportedSteps, IsEmpty());
+    const fixtures::RunMatch match = fixtures::matchRuns(expected, inOffice.runs);
+    EXPECT_GT(match.expected, 30);
+    EXPECT_EQ(match.found, match.expected) << joined(match.problems);
+    EXPECT_EQ(match.sameLook, match.expected) << joined(match.problems);
+
+    MergedLook overBridge;
+    {
+        ShapingWay bridge("bridge");
+        overBridge = mergeLookDocuments(paths);
+    }
+    ASSERT_EQ(overBridge.runs.size(), inOffice.runs.size());
+    for (std::size_t i = 0; i < inOffice.runs.size(); ++i) {
+        EXPECT_EQ(overBridge.runs[i].text, inOffice.runs[i].text);
+        EXPECT_TRUE(overBridge.runs[i].sameLook(inOffice.runs[i]))
+            << inOffice.runs[i].text << ": " << overBridge.runs[i].look() << " over the bridge, "
+            << inOffice.runs[i].look() << " in the office";
+    }
+    ASSERT_EQ(overBridge.paragraphs.size(), inOffice.paragraphs.size());
+    for (std::size_t i = 0; i < inOffice.paragraphs.size(); ++i)
+        EXPECT_TRUE(overBridge.paragraphs[i].sameLook(inOffice.paragraphs[i]))
+            << inOffice.paragraphs[i].text;
+}
+
+class CustomFieldsTest : public ::testing::TestWithParam<MergeOptions::Between> {};
+
+TEST_P(CustomFieldsTest, ShowTheValuesOfTheirOwnDocument)
+{
+    closeAllDocuments();
+    RealRun run({documents().customFields, documents().runs, documents().customFields});
+    MergeOptions options;
+    options.between = GetParam();
+    run.run.setMergeOptions(options);
+    run.click();
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+    const std::string text = mergedDocumentText();
+    EXPECT_EQ(occurrences(text, "for Acme Widgets."), 2u) << text;
+    EXPECT_EQ(occurrences(text, "Project Blue Harbour,"), 2u) << text;
+    closeAllDocuments();
+}
+
+INSTANTIATE_TEST_SUITE_P(Between, CustomFieldsTest,
+                         ::testing::Values(MergeOptions::Between::Nothing,
+                                           MergeOptions::Between::PageLayout));
+
+TEST(PageLayoutLossTest, AHeaderHoldingOnlyAPictureIsReportedWhenItCannotTravel)
+{
+    closeAllDocuments();
+    RealRun run({documents().runs, documents().pictureHeader});
+    run.click();
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), ::testing::ElementsAre(134));
+    ASSERT_FALSE(run.fakes.dialogs.reports().empty());
+    EXPECT_THAT(run.fakes.dialogs.reports().front().text,
+                ::testing::AllOf(HasSubstr("headers and footers"), HasSubstr("picture header")));
+    EXPECT_THAT(mergedDocumentText(), HasSubstr("PICTUREHEADER-FIRST"));
+    closeAllDocuments();
+}
+
+// The body's paragraphs that are empty, and its tables.
+struct BodyElements {
+    int emptyParagraphs = 0;
+    int tables = 0;
+};
+
+BodyElements bodyElementsOf(const Reference<css::frame::XModel>& model)
+{
+    BodyElements counts;
+    Reference<css::container::XEnumeration> elements =
+        Reference<css::container::XEnumerationAccess>(
+            Reference<css::text::XTextDocument>(model, css::uno::UNO_QUERY_THROW)->getText(),
+            css::uno::UNO_QUERY_THROW)
+            ->createEnumeration();
+    while (elements->hasMoreElements()) {
+        const css::uno::Any element = elements->nextElement();
+        Reference<css::text::XTextRange> paragraph(element, css::uno::UNO_QUERY);
+        if (Reference<css::text::XTextTable>(element, css::uno::UNO_QUERY).is())
+            ++counts.tables;
+        else if (paragraph.is() && paragraph->getString().isEmpty())
+            ++counts.emptyParagraphs;
+    }
+    return counts;
+}
+
+int emptyBodyParagraphs(const Reference<css::frame::XModel>& model)
+{
+    return bodyElementsOf(model).emptyParagraphs;
+}
+
+int bodyTables(const Reference<css::frame::XModel>& model)
+{
+    return bodyElementsOf(model).tables;
+}
+
+class TableEndsTest : public ::testing::TestWithParam<MergeOptions::Between> {};
+
+TEST_P(TableEndsTest, DocumentsStartingAndEndingWithATableMergeWithoutExtraParagraphs)
+{
+    const auto& d = documents();
+    const std::vector<std::string> paths = {d.tableEnds, d.tableEndsDocx, d.runs, d.tableEnds};
+    int emptyAlone = 0;
+    int tablesAlone = 0;
+    std::vector<fixtures::ParagraphFacts> expected;
+    for (const auto& path : paths) {
+        const auto model = fixtures::openHidden(TestOffice::instance().context(), path);
+        emptyAlone += emptyBodyParagraphs(model);
+        tablesAlone += bodyTables(model);
+        const auto paragraphs = fixtures::paragraphsOf(model);
+        expected.insert(expected.end(), paragraphs.begin(), paragraphs.end());
+        uno::closeQuietly(Reference<css::lang::XComponent>(model, css::uno::UNO_QUERY));
+    }
+
+    closeAllDocuments();
+    RealRun run(paths);
+    MergeOptions options;
+    options.between = GetParam();
+    run.run.setMergeOptions(options);
+    run.click();
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+    ASSERT_FALSE(run.fakes.dialogs.boxes.empty());
+    EXPECT_EQ(run.fakes.dialogs.boxes.back().text, "Done.");
+
+    const auto merged = mergedModel();
+    const fixtures::ParagraphMatch match =
+        fixtures::matchParagraphs(expected, fixtures::paragraphsOf(merged));
+    EXPECT_EQ(match.found, match.expected) << joined(match.problems);
+    EXPECT_EQ(match.sameLook, match.expected) << joined(match.problems);
+    EXPECT_EQ(bodyTables(merged), tablesAlone);
+    // A document that ends with a table keeps the paragraph after it; no
+    // other empty paragraph is left where the merge added one.
+    EXPECT_LE(emptyBodyParagraphs(merged), emptyAlone);
+    closeAllDocuments();
+}
+
+INSTANTIATE_TEST_SUITE_P(Between, TableEndsTest,
+                         ::testing::Values(MergeOptions::Between::Nothing,
+                                           MergeOptions::Between::PageBreak,
+                                           MergeOptions::Between::PageLayout),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case MergeOptions::Between::Nothing: return "Nothing";
+                             case MergeOptions::Between::PageBreak: return "PageBreak";
+                             default: return "PageLayout";
+                             }
+                         });
+
+} // namespace
+} // namespace dv::office_test
