@@ -143,10 +143,13 @@ TEST(PageLayoutLossTest, AHeaderHoldingOnlyAPictureIsReportedWhenItCannotTravel)
     closeAllDocuments();
     RealRun run({documents().runs, documents().pictureHeader});
     run.click();
-    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), ::testing::ElementsAre(134));
-    ASSERT_FALSE(run.fakes.dialogs.reports().empty());
-    EXPECT_THAT(run.fakes.dialogs.reports().front().text,
+    // A loss, not a failure: in the run's report, without a box.
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+    ASSERT_EQ(run.recorded.passes.size(), 2u);
+    EXPECT_TRUE(run.recorded.passes[0].lost.empty());
+    EXPECT_THAT(run.recorded.passes[1].lost,
                 ::testing::AllOf(HasSubstr("headers and footers"), HasSubstr("picture header")));
+    EXPECT_TRUE(run.recorded.passes[1].merged);
     EXPECT_THAT(mergedDocumentText(), HasSubstr("PICTUREHEADER-FIRST"));
     closeAllDocuments();
 }
