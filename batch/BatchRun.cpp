@@ -164,7 +164,6 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         result.stored = true;
     } catch (const Failure& failure) {
         result.storeProblem = reasonOf(failure);
-        result.storeFailed = true;
     }
     return result;
 }

@@ -40,8 +40,6 @@ struct BatchResult {
     bool stored = false;
     // Why the merged document could not be made or stored.
     std::string storeProblem;
-    // The document was made but the office could not store it.
-    bool storeFailed = false;
 
     int mergedCount() const;
     int failedCount() const;

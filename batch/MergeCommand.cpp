@@ -430,30 +430,6 @@ std::string jsonPaths(const std::vector<std::string>& paths)
     return json + "]";
 }
 
-// Why the office could not store the merged document, in a user's words:
-// the folder is looked at first, as the merge command sees it. Otherwise the
-// adapter's reason stays.
-std::string storeFailureText(const fs::path& folder, const std::string& reason)
-{
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return "the folder " + folder.string() + " was removed while the documents were merged";
-    std::string probe = (folder / ".docuvane-write-test-XXXXXX").string();
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0)
-        return "cannot write in " + folder.string() + ": " + describeErrno(errno);
-    ::close(fd);
-    ::unlink(probe.c_str());
-    // Too little room for a document, though an empty file still fits.
-    constexpr std::uintmax_t kRoomForADocument = 16 * 1024 * 1024;
-    const fs::space_info space = fs::space(folder, ec);
-    if (!ec && space.available < kRoomForADocument)
-        return "the disk holding " + folder.string() + " is full (" +
-               std::to_string(space.available / 1024) + " KB free); make room and run again";
-    // The office adapter words every store failure itself (failure kinds).
-    return reason;
-}
-
 // Progress that tells nothing.
 class SilentProgress : public BatchProgress {
 public:
@@ -577,9 +553,6 @@ int runMergeCommand(const MergeRequest& request, Office& office, WordAutomation&
         BatchProgress& progress = request.quiet ? static_cast<BatchProgress&>(silent) : visible;
         result = runBatch(office, word, job, progress);
     }
-    if (result.storeFailed)
-        result.storeProblem =
-            storeFailureText(fs::path(checked.job.output).parent_path(), result.storeProblem);
     if (result.stored) {
         try {
             temporary->moveTo(checked.job.output, request.force);

@@ -354,9 +354,9 @@ TEST_F(BatchTest, AFullDiskIsToldInAUsersWords)
         docuvane({"merge", "-o", small + "/merged.odt", docs.word97.path, docs.image.path});
 
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("not written: " + small + "/merged.odt: the disk holding " +
-                                   small + " is full ("));
-    EXPECT_THAT(run.err, HasSubstr("make room and run again\n"));
+    // The adapter's words, by the failure's kind.
+    EXPECT_THAT(run.err, HasSubstr("not written: " + small + "/merged.odt: The disk is full ("));
+    EXPECT_THAT(run.err, HasSubstr("Free some space on it"));
     EXPECT_THAT(run.err, Not(HasSubstr("impl_store")));
     EXPECT_TRUE(std::filesystem::is_empty(small));
 }
