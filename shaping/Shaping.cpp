@@ -132,7 +132,7 @@ constexpr std::array kIndents = {"ParaFirstLineIndent", "ParaIsAutoFirstLineInde
                                  "ParaLeftMargin", "ParaRightMargin"};
 
 constexpr std::array kListReads = {"ListId", "ListLabelString", "NumberingStyleName",
-                                   "PageDescName"};
+                                   "PageDescName", "ParaStyleName"};
 
 rtl::OUString ascii(const char* text)
 {
@@ -298,8 +298,11 @@ void remakeChange(const Reference<css::text::XTextContent>& bookmark, const Mark
 // each run's look and each list as direct formatting.
 class ParagraphPinner {
 public:
-    ParagraphPinner(Reference<css::frame::XModel> model, rtl::OUString tag)
-        : m_model(std::move(model)), m_tag(std::move(tag))
+    // `merged`, when known, tells which of a paragraph's values its style
+    // would give it there anyway: only the others are set.
+    ParagraphPinner(Reference<css::frame::XModel> model, rtl::OUString tag,
+                    Reference<css::frame::XModel> merged)
+        : m_model(std::move(model)), m_tag(std::move(tag)), m_merged(std::move(merged))
     {
     }
 
@@ -419,6 +422,9 @@ private:
     struct Run {
         Reference<css::beans::XMultiPropertySet> properties;
         Sequence<Any> look;
+        // Its look comes partly from a character style, which the merged
+        // document may define otherwise.
+        bool styled = false;
     };
 
     // The runs of a paragraph with text of their own, with their looks, read
@@ -440,7 +446,8 @@ private:
             Reference<css::beans::XMultiPropertySet> multi(portion, UNO_QUERY);
             if (!multi.is())
                 continue;
-            runs.push_back({multi, multi->getPropertyValues(m_runNames)});
+            runs.push_back({multi, multi->getPropertyValues(m_runNames),
+                            !valueOf<rtl::OUString>(portion, "CharStyleName").isEmpty()});
         }
         return runs;
     }
@@ -480,29 +487,72 @@ private:
 
         const std::vector<Run> runs = runsOf(paragraph);
         const Sequence<rtl::OUString>& names = listStyle.isEmpty() ? m_plainWrites : m_listWrites;
-        Sequence<rtl::OUString> writeNames = names;
-        Sequence<Any> written(names.getLength());
-        for (sal_Int32 i = 0; i < names.getLength(); ++i)
-            written.getArray()[i] = values[names[i]];
+        const std::map<rtl::OUString, Any>* there =
+            mergedStyleLook(values["ParaStyleName"].get<rtl::OUString>());
+        std::vector<rtl::OUString> writeNames;
+        std::vector<Any> written;
+        bool lookWritten = false;
+        for (const auto& name : names) {
+            if (there) {
+                const auto given = there->find(name);
+                if (given != there->end() && given->second == values[name])
+                    continue;
+            }
+            writeNames.push_back(name);
+            written.push_back(values[name]);
+            lookWritten = lookWritten || name.startsWith("Char");
+        }
         if (restart) {
-            writeNames.realloc(names.getLength() + 1);
-            writeNames.getArray()[names.getLength()] = "ParaIsNumberingRestart";
-            written.realloc(names.getLength() + 1);
-            written.getArray()[names.getLength()] <<= true;
+            writeNames.push_back("ParaIsNumberingRestart");
+            written.push_back(Any(true));
         }
-        paragraph->setPropertyValues(writeNames, written);
+        if (!writeNames.empty())
+            paragraph->setPropertyValues(
+                Sequence<rtl::OUString>(writeNames.data(),
+                                        static_cast<sal_Int32>(writeNames.size())),
+                Sequence<Any>(written.data(), static_cast<sal_Int32>(written.size())));
 
-        // Each run gets its own look back; a single run that looks like its
-        // paragraph needs nothing more.
-        if (runs.size() == 1) {
-            bool same = true;
-            for (sal_Int32 i = 0; i < m_runNames.getLength() && same; ++i)
-                same = runs.front().look[i] == values[m_runNames[i]];
-            if (same)
-                return;
+        // Each run gets its own look back where the paragraph's write reset
+        // it; a run in a character style always, as the merged document may
+        // define the style otherwise.
+        for (const auto& run : runs) {
+            bool same = !run.styled;
+            for (sal_Int32 i = 0; i < m_runNames.getLength() && same && lookWritten; ++i)
+                same = run.look[i] == values[m_runNames[i]];
+            if (!same)
+                run.properties->setPropertyValues(m_runNames, run.look);
         }
-        for (const auto& run : runs)
-            run.properties->setPropertyValues(m_runNames, run.look);
+    }
+
+    // What the merged document's paragraph style of that name gives, for
+    // each of the names written; none when there is no merged document or
+    // no such style (the paste brings the source's).
+    const std::map<rtl::OUString, Any>* mergedStyleLook(const rtl::OUString& style)
+    {
+        if (!m_merged.is() || style.isEmpty())
+            return nullptr;
+        if (const auto known = m_mergedLooks.find(style); known != m_mergedLooks.end())
+            return known->second ? &*known->second : nullptr;
+        auto& entry = m_mergedLooks[style];
+        if (!m_mergedStyles.is())
+            m_mergedStyles = styleFamily(m_merged, "ParagraphStyles");
+        if (!m_mergedStyles->hasByName(style))
+            return nullptr;
+        Reference<css::beans::XPropertySet> definition(m_mergedStyles->getByName(style),
+                                                       UNO_QUERY_THROW);
+        std::vector<const char*> wanted(kRunLook.begin(), kRunLook.end());
+        wanted.insert(wanted.end(), kParagraphLook.begin(), kParagraphLook.end());
+        wanted.insert(wanted.end(), kIndents.begin(), kIndents.end());
+        wanted.push_back("NumberingStyleName");
+        const Sequence<rtl::OUString> names = knownNames(definition, wanted);
+        const Sequence<Any> given =
+            Reference<css::beans::XMultiPropertySet>(definition, UNO_QUERY_THROW)
+                ->getPropertyValues(names);
+        std::map<rtl::OUString, Any> look;
+        for (sal_Int32 i = 0; i < names.getLength() && i < given.getLength(); ++i)
+            look[names[i]] = given[i];
+        entry = std::move(look);
+        return &*entry;
     }
 
     // Pasted paragraphs take the merged document's list style of the same
@@ -567,6 +617,9 @@ private:
 
     Reference<css::frame::XModel> m_model;
     rtl::OUString m_tag;
+    Reference<css::frame::XModel> m_merged;
+    Reference<css::container::XNameAccess> m_mergedStyles;
+    std::map<rtl::OUString, std::optional<std::map<rtl::OUString, Any>>> m_mergedLooks;
     bool m_namesKnown = false;
     Sequence<rtl::OUString> m_paragraphReads;
     Sequence<rtl::OUString> m_plainWrites;
@@ -1134,7 +1187,7 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
 
     freezeFields(source, join.keepFieldValues);
     markTrackedChanges(source, tag, result);
-    ParagraphPinner pinner(source, tag);
+    ParagraphPinner pinner(source, tag, merged);
     const auto [first, last] =
         pinner.pin(Reference<css::container::XEnumerationAccess>(bodyOf(source), UNO_QUERY_THROW));
     pinner.pinOtherTexts();
