@@ -36,6 +36,7 @@
 #include <com/sun/star/text/XDocumentIndex.hpp>
 #include <com/sun/star/text/XDocumentIndexesSupplier.hpp>
 #include <com/sun/star/text/XEndnotesSupplier.hpp>
+#include <com/sun/star/text/XFootnote.hpp>
 #include <com/sun/star/text/XFootnotesSupplier.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XRedline.hpp>
@@ -947,6 +948,29 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
                               "now on the document's first page");
 }
 
+// Notes are numbered through the whole merged document: with its own page
+// layout each document's notes keep the numbers they showed alone.
+void keepNoteNumbers(const Reference<css::frame::XModel>& model)
+{
+    const auto fix = [](const Reference<css::container::XIndexAccess>& notes) {
+        if (!notes.is())
+            return;
+        const sal_Int32 count = notes->getCount();
+        for (sal_Int32 i = 0; i < count; ++i) {
+            Reference<css::text::XFootnote> note(notes->getByIndex(i), UNO_QUERY);
+            if (!note.is() || !note->getLabel().isEmpty())
+                continue;
+            const rtl::OUString shown = note->getAnchor()->getString();
+            if (!shown.isEmpty())
+                note->setLabel(shown);
+        }
+    };
+    if (Reference<css::text::XFootnotesSupplier> footnotes(model, UNO_QUERY); footnotes.is())
+        fix(footnotes->getFootnotes());
+    if (Reference<css::text::XEndnotesSupplier> endnotes(model, UNO_QUERY); endnotes.is())
+        fix(endnotes->getEndnotes());
+}
+
 // ---- the whole text -------------------------------------------------------
 
 // The outermost text section an element stands in, if any.
@@ -1194,6 +1218,7 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
     const Reference<css::beans::XPropertySet> firstElement(first, UNO_QUERY);
 
     if (join.between == Between::PageLayout) {
+        keepNoteNumbers(source);
         carryPageLayout(source, merged, tag, firstElement, pinner, result);
     } else {
         std::set<rtl::OUString> names{"Standard"};

@@ -15,6 +15,10 @@
 
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/text/XEndnotesSupplier.hpp>
+#include <com/sun/star/text/XFootnote.hpp>
+#include <com/sun/star/text/XFootnotesSupplier.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
@@ -151,6 +155,32 @@ TEST(PageLayoutLossTest, AHeaderHoldingOnlyAPictureIsReportedWhenItCannotTravel)
                 ::testing::AllOf(HasSubstr("headers and footers"), HasSubstr("picture header")));
     EXPECT_TRUE(run.recorded.passes[1].merged);
     EXPECT_THAT(mergedDocumentText(), HasSubstr("PICTUREHEADER-FIRST"));
+    closeAllDocuments();
+}
+
+TEST(NoteNumbersTest, WithItsOwnPageLayoutEachDocumentsNotesKeepTheNumbersTheyShowedAlone)
+{
+    closeAllDocuments();
+    RealRun run({documents().boxesAndNotes, documents().boxesAndNotes});
+    MergeOptions options;
+    options.between = MergeOptions::Between::PageLayout;
+    run.run.setMergeOptions(options);
+    run.click();
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+    const auto merged = mergedModel();
+    std::vector<std::string> shown;
+    for (const Reference<css::container::XIndexAccess>& notes :
+         {Reference<css::text::XFootnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)
+              ->getFootnotes(),
+          Reference<css::text::XEndnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)
+              ->getEndnotes()}) {
+        for (sal_Int32 i = 0; i < notes->getCount(); ++i)
+            shown.push_back(uno::toUtf8(
+                Reference<css::text::XFootnote>(notes->getByIndex(i), css::uno::UNO_QUERY_THROW)
+                    ->getAnchor()
+                    ->getString()));
+    }
+    EXPECT_THAT(shown, ::testing::ElementsAre("1", "1", "i", "i"));
     closeAllDocuments();
 }
 
