@@ -120,17 +120,32 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
     for (int index = 1; index <= total; ++index) {
         FileOutcome outcome{job.inputs[static_cast<std::size_t>(index - 1)], false, {}};
         progress.starting(index, total, outcome.path);
-        bool copied = false;
+        // In one step inside the office where it can, else copy and paste.
+        bool handled = false;
         try {
-            copyDocument(word, outcome.path);
-            copied = true;
+            handled = word.mergeWhole(outcome.path);
+            outcome.merged = handled;
         } catch (const IncompleteCopy& lost) {
-            // The rest of it is on the clipboard: merged, with a note.
-            copied = true;
+            handled = true;
+            outcome.merged = true;
             outcome.problem = reasonOf(lost);
         } catch (const Failure& failure) {
-            // The clipboard still holds the previous document: nothing to paste.
+            handled = true;
             outcome.problem = reasonOf(failure);
+        }
+        bool copied = false;
+        if (!handled) {
+            try {
+                copyDocument(word, outcome.path);
+                copied = true;
+            } catch (const IncompleteCopy& lost) {
+                // The rest of it is on the clipboard: merged, with a note.
+                copied = true;
+                outcome.problem = reasonOf(lost);
+            } catch (const Failure& failure) {
+                // The clipboard still holds the previous document: nothing to paste.
+                outcome.problem = reasonOf(failure);
+            }
         }
         if (copied) {
             try {

@@ -139,6 +139,17 @@ public:
     virtual ~WordAutomation() = default;
     // A new instance.
     virtual std::shared_ptr<WordApplication> createInstance() = 0;
+    // Merges the whole document at `path` at the end of the merged document
+    // of the merge under way in one step inside the office, where it can:
+    // what opening it, copying its range and pasting the copy does, without
+    // the clipboard. False when this document must go that way instead.
+    // Throws Failure as Documents.Open does, and IncompleteCopy when part of
+    // it could not travel (the rest is merged).
+    virtual bool mergeWhole(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
     // A running instance that has not quit; throws when there is none.
     virtual std::shared_ptr<WordApplication> getRunningInstance() = 0;
     // Starts a new merge into `merged` (which may be null when it could not

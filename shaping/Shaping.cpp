@@ -16,12 +16,20 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/datatransfer/XTransferableTextSupplier.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/XRedlinesSupplier.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -55,6 +63,7 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <com/sun/star/util/DateTime.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 
 #include <algorithm>
@@ -1250,6 +1259,80 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
             text->insertTextContent(start, newBookmark(source, join.bookmarkName), false);
     }
     frameWholeText(source, tag, first, last);
+    return result;
+}
+
+MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
+                          const Reference<css::frame::XModel>& merged, const rtl::OUString& url,
+                          const Sequence<css::beans::PropertyValue>& loadArguments,
+                          bool refuseTextImport, const rtl::OUString& tag, const JoinOptions& join)
+{
+    MergeFileResult result;
+    Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
+                                                    UNO_QUERY_THROW);
+    Reference<css::lang::XComponent> component;
+    try {
+        component = desktop->loadComponentFromURL(url, "_blank", 0, loadArguments);
+    } catch (const css::uno::RuntimeException&) {
+        throw;
+    } catch (const css::uno::Exception&) {
+        // Told as "unreadable": the caller knows the question that was refused.
+    }
+    if (!component.is()) {
+        result.refused = "unreadable";
+        return result;
+    }
+    // Closed on every way out; nothing of it stays in the office.
+    struct Closed {
+        Reference<css::lang::XComponent> document;
+        ~Closed()
+        {
+            try {
+                if (Reference<css::util::XCloseable> closeable(document, UNO_QUERY); closeable.is())
+                    closeable->close(true);
+                else
+                    document->dispose();
+            } catch (...) {
+            }
+        }
+    } closed{component};
+    Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
+    Reference<css::frame::XModel> source(component, UNO_QUERY);
+    if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !source.is()) {
+        result.refused = "notText";
+        return result;
+    }
+    if (refuseTextImport) {
+        const Sequence<css::beans::PropertyValue> arguments = source->getArgs();
+        for (const auto& argument : arguments) {
+            rtl::OUString filter;
+            if (argument.Name == "FilterName" && (argument.Value >>= filter) &&
+                filter.startsWith("Text")) {
+                result.refused = "textImport";
+                return result;
+            }
+        }
+    }
+    result.lost = prepareCopy(source, merged, tag, join).lost;
+
+    Reference<css::frame::XController> controller = source->getCurrentController();
+    if (!controller.is())
+        throw css::uno::RuntimeException("the document has no view to copy from");
+    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+        ->getViewCursor()
+        ->gotoStart(false);
+    css::frame::DispatchHelper::create(office)->executeDispatch(
+        Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
+        ".uno:SelectAll", {}, 0, {});
+    Reference<css::datatransfer::XTransferable> transferable =
+        Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
+            ->getTransferable();
+    if (!transferable.is())
+        throw css::uno::RuntimeException("the document has nothing to copy");
+    Reference<css::datatransfer::XTransferableSupplier>(merged->getCurrentController(),
+                                                        UNO_QUERY_THROW)
+        ->insertTransferable(transferable);
+    result.restored = finishPaste(merged);
     return result;
 }
 

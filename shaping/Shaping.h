@@ -21,7 +21,9 @@
 //   the merged document whole (headers and footers with their content).
 
 #include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
 
 #include <vector>
@@ -59,6 +61,24 @@ PrepareResult prepareCopy(const css::uno::Reference<css::frame::XModel>& source,
                           const css::uno::Reference<css::frame::XModel>& merged,
                           const rtl::OUString& documentTag, const JoinOptions& join);
 
+// One whole document merged at the end of `merged` in one step: loaded
+// hidden with `loadArguments`, shaped, copied and inserted where the merged
+// document's view stands (as a paste would), closed, and the paste
+// finished. `refused` names why nothing was merged: "unreadable" (the office
+// could not load it), "notText" (not a text document), "textImport" (read
+// only by the plain-text import while `refuseTextImport` is set).
+struct MergeFileResult {
+    rtl::OUString refused;
+    std::vector<rtl::OUString> lost;
+    int restored = 0;
+};
+MergeFileResult mergeFile(const css::uno::Reference<css::uno::XComponentContext>& office,
+                          const css::uno::Reference<css::frame::XModel>& merged,
+                          const rtl::OUString& url,
+                          const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
+                          bool refuseTextImport, const rtl::OUString& documentTag,
+                          const JoinOptions& join);
+
 // After each paste: the marks that arrived become tracked changes again and
 // the paragraphs added for the copy go. Returns the changes made again.
 int finishPaste(const css::uno::Reference<css::frame::XModel>& merged);
@@ -84,6 +104,6 @@ void throwIfFailed(const css::uno::Sequence<css::beans::NamedValue>& result);
 
 // The component's name, and the version both sides must agree on.
 inline constexpr char kShapingImplementationName[] = "org.docuvane.comp.Shaping";
-inline constexpr sal_Int32 kShapingVersion = 1;
+inline constexpr sal_Int32 kShapingVersion = 2;
 
 } // namespace dv::shaping

@@ -66,6 +66,19 @@ Sequence<css::beans::NamedValue> failure(const rtl::OUString& message, const cha
                         named("ErrorKind", Any(rtl::OUString::createFromAscii(kind)))});
 }
 
+JoinOptions joinOf(const Arguments& arguments)
+{
+    JoinOptions join;
+    join.between = static_cast<Between>(arguments.get<sal_Int32>("Between"));
+    join.bookmarks = arguments.get<bool>("Bookmarks");
+    join.contents = arguments.get<bool>("Contents");
+    join.keepFieldValues = arguments.get<bool>("KeepFieldValues");
+    join.firstOfMerge = arguments.get<bool>("FirstOfMerge");
+    join.bookmarkName = arguments.get<rtl::OUString>("BookmarkName");
+    join.fileName = arguments.get<rtl::OUString>("FileName");
+    return join;
+}
+
 Sequence<css::beans::NamedValue> run(const Arguments& arguments)
 {
     const rtl::OUString action = arguments.get<rtl::OUString>("Action");
@@ -76,22 +89,26 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
         const Reference<css::frame::XModel> source = arguments.model("Source");
         if (!source.is())
             throw css::uno::RuntimeException("no document to prepare");
-        JoinOptions join;
-        join.between = static_cast<Between>(arguments.get<sal_Int32>("Between"));
-        join.bookmarks = arguments.get<bool>("Bookmarks");
-        join.contents = arguments.get<bool>("Contents");
-        join.keepFieldValues = arguments.get<bool>("KeepFieldValues");
-        join.firstOfMerge = arguments.get<bool>("FirstOfMerge");
-        join.bookmarkName = arguments.get<rtl::OUString>("BookmarkName");
-        join.fileName = arguments.get<rtl::OUString>("FileName");
         const PrepareResult result =
-            prepareCopy(source, merged, arguments.get<rtl::OUString>("Tag"), join);
+            prepareCopy(source, merged, arguments.get<rtl::OUString>("Tag"), joinOf(arguments));
         Sequence<rtl::OUString> lost(result.lost.data(),
                                      static_cast<sal_Int32>(result.lost.size()));
         return namedValues({named("Lost", Any(lost))});
     }
     if (!merged.is())
         throw css::uno::RuntimeException("no merged document");
+    if (action == "mergeFile") {
+        const MergeFileResult result =
+            mergeFile(arguments.get<Reference<css::uno::XComponentContext>>("Office"), merged,
+                      arguments.get<rtl::OUString>("Url"),
+                      arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"),
+                      arguments.get<bool>("RefuseTextImport"), arguments.get<rtl::OUString>("Tag"),
+                      joinOf(arguments));
+        Sequence<rtl::OUString> lost(result.lost.data(),
+                                     static_cast<sal_Int32>(result.lost.size()));
+        return namedValues({named("Refused", Any(result.refused)), named("Lost", Any(lost)),
+                            named("Restored", Any(static_cast<sal_Int32>(result.restored)))});
+    }
     if (action == "finishPaste")
         return namedValues({named("Restored", Any(static_cast<sal_Int32>(finishPaste(merged))))});
     if (action == "finishMerge")

@@ -114,15 +114,12 @@ OfficeShaping::run(const Sequence<css::beans::NamedValue>& arguments)
     return result;
 }
 
-std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::frame::XModel>& source,
-                                                        const Reference<css::frame::XModel>& merged,
-                                                        const std::string& documentTag,
-                                                        const DocumentJoin& join)
+namespace {
+
+std::vector<css::beans::NamedValue> joinArguments(const std::string& documentTag,
+                                                  const DocumentJoin& join)
 {
-    const Sequence<css::beans::NamedValue> arguments = namedValues({
-        named("Action", Any(rtl::OUString("prepare"))),
-        named("Source", Any(source)),
-        named("Merged", Any(merged)),
+    return {
         named("Tag", Any(fromUtf8(documentTag))),
         named("Between", Any(static_cast<sal_Int32>(join.options.between))),
         named("Bookmarks", Any(join.options.bookmarks)),
@@ -131,9 +128,18 @@ std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::fra
         named("FirstOfMerge", Any(join.firstOfMerge)),
         named("BookmarkName", Any(fromUtf8(join.bookmarkName))),
         named("FileName", Any(fromUtf8(join.fileName))),
-    });
+    };
+}
+
+Sequence<css::beans::NamedValue> sequenceOf(const std::vector<css::beans::NamedValue>& values)
+{
+    return Sequence<css::beans::NamedValue>(values.data(), static_cast<sal_Int32>(values.size()));
+}
+
+std::vector<std::string> lostOf(const Sequence<css::beans::NamedValue>& result)
+{
     std::vector<std::string> lost;
-    for (const auto& value : run(arguments)) {
+    for (const auto& value : result) {
         Sequence<rtl::OUString> what;
         if (value.Name == "Lost" && (value.Value >>= what)) {
             for (const auto& item : what)
@@ -141,6 +147,44 @@ std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::fra
         }
     }
     return lost;
+}
+
+} // namespace
+
+std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::frame::XModel>& source,
+                                                        const Reference<css::frame::XModel>& merged,
+                                                        const std::string& documentTag,
+                                                        const DocumentJoin& join)
+{
+    std::vector<css::beans::NamedValue> arguments = joinArguments(documentTag, join);
+    arguments.push_back(named("Action", Any(rtl::OUString("prepare"))));
+    arguments.push_back(named("Source", Any(source)));
+    arguments.push_back(named("Merged", Any(merged)));
+    return lostOf(run(sequenceOf(arguments)));
+}
+
+OfficeShaping::WholeMerge
+OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std::string& path,
+                         const Sequence<css::beans::PropertyValue>& loadArguments,
+                         bool refuseTextImport, const std::string& documentTag,
+                         const DocumentJoin& join)
+{
+    std::vector<css::beans::NamedValue> arguments = joinArguments(documentTag, join);
+    arguments.push_back(named("Action", Any(rtl::OUString("mergeFile"))));
+    arguments.push_back(named("Office", Any(m_office)));
+    arguments.push_back(named("Merged", Any(merged)));
+    arguments.push_back(named("Url", Any(fileUrlOfPath(path))));
+    arguments.push_back(named("LoadArguments", Any(loadArguments)));
+    arguments.push_back(named("RefuseTextImport", Any(refuseTextImport)));
+    const Sequence<css::beans::NamedValue> result = run(sequenceOf(arguments));
+    WholeMerge whole;
+    whole.lost = lostOf(result);
+    for (const auto& value : result) {
+        rtl::OUString refused;
+        if (value.Name == "Refused" && (value.Value >>= refused))
+            whole.refused = toUtf8(refused);
+    }
+    return whole;
 }
 
 int OfficeShaping::finishPaste(const Reference<css::frame::XModel>& merged)

@@ -8,6 +8,7 @@
 #include "platform/Office.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
@@ -47,6 +48,19 @@ public:
                                              const css::uno::Reference<css::frame::XModel>& merged,
                                              const std::string& documentTag,
                                              const DocumentJoin& join);
+    // One whole document loaded, shaped, copied into `merged` where its view
+    // stands and closed, in one call. `refused` tells why nothing was merged
+    // ("unreadable", "notText", "textImport"); `lost` what could not travel.
+    struct WholeMerge {
+        std::string refused;
+        std::vector<std::string> lost;
+    };
+    WholeMerge mergeFile(const css::uno::Reference<css::frame::XModel>& merged,
+                         const std::string& path,
+                         const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
+                         bool refuseTextImport, const std::string& documentTag,
+                         const DocumentJoin& join);
+
     // After each paste: tracked changes made again, added paragraphs
     // removed. Returns the number of changes made again.
     int finishPaste(const css::uno::Reference<css::frame::XModel>& merged);

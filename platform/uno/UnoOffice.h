@@ -70,6 +70,7 @@ public:
     std::shared_ptr<WordApplication> createInstance() override;
     std::shared_ptr<WordApplication> getRunningInstance() override;
     void beginMerge(const MergeOptions& options, OfficeDocument* merged) override;
+    bool mergeWhole(const std::string& path) override;
 
     struct Registry;
 

@@ -265,6 +265,8 @@ public:
     ~WordInstance() override { closeDocuments(); }
 
     std::shared_ptr<WordDocument> DocumentsOpen(const std::string& path) override;
+    // The whole document into `merged` in one call inside the office.
+    bool mergeWhole(const std::string& path, const Reference<css::frame::XModel>& merged);
 
     void quit() override
     {
@@ -323,6 +325,8 @@ private:
     bool m_quit = false;
 };
 
+std::string lostInWords(const std::vector<std::string>& lost, const std::string& path);
+
 class WordRangeOfDocument : public WordRange {
 public:
     WordRangeOfDocument(std::shared_ptr<WordInstance> instance, Reference<css::frame::XModel> model,
@@ -355,14 +359,8 @@ public:
                 throw Failure(err::AutomationError, "The document has nothing to copy");
             const auto& clipboard = services.clipboard();
             clipboard->setContents(transferable, nullptr);
-            if (!lost.empty()) {
-                std::string what;
-                for (const auto& item : lost)
-                    what += (what.empty() ? "" : "; ") + item;
-                throw IncompleteCopy(err::AutomationError,
-                                     "Part of the document could not be merged, " + what + ": " +
-                                         m_path);
-            }
+            if (!lost.empty())
+                throw IncompleteCopy(err::AutomationError, lostInWords(lost, m_path));
         });
     }
 
@@ -402,10 +400,13 @@ std::string kindOfSpecialFile(const std::filesystem::file_status& status)
     }
 }
 
-std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& path)
+// What may go to the office at all, refused before it sees it: folders,
+// pipes and devices, unreadable and empty files, and files whose first
+// bytes say they are pictures, programs or media (the office would call a
+// picture damaged, or open it in another module). The verdict on the
+// file's first bytes, read once.
+FileContentVerdict checkedInput(const std::string& path)
 {
-    if (m_quit)
-        throw Failure(err::AutomationError, "The Word instance has quit");
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status))
@@ -428,6 +429,50 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
     if (verdict.kind == FileContentKind::Binary && verdict.reason != "binary data" &&
         verdict.reason != "an archive")
         throw failureOf(FailureKind::NotADocument, path, verdict.reason);
+    return verdict;
+}
+
+std::string lostInWords(const std::vector<std::string>& lost, const std::string& path)
+{
+    std::string what;
+    for (const auto& item : lost)
+        what += (what.empty() ? "" : "; ") + item;
+    return "Part of the document could not be merged, " + what + ": " + path;
+}
+
+bool WordInstance::mergeWhole(const std::string& path, const Reference<css::frame::XModel>& merged)
+{
+    const FileContentVerdict verdict = checkedInput(path);
+    // Text files may need the text import's second try, which the usual way knows.
+    if (!merged.is() || verdict.kind == FileContentKind::Text)
+        return false;
+    OfficeServices& services = this->services();
+    const std::string tag = services.nextDocumentTag();
+    const DocumentJoin join = m_registry->nextJoin(path);
+    rtl::Reference<RefusingInteractionHandler> handler = new RefusingInteractionHandler;
+    const OfficeShaping::WholeMerge whole = connection().call([&] {
+        return services.shaping().mergeFile(
+            merged, path,
+            inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get())), true, tag,
+            join);
+    });
+    if (whole.refused == "unreadable")
+        throw handler->refused(path).value_or(failureOf(FailureKind::NotADocument, path));
+    if (whole.refused == "notText")
+        throw Failure(err::AutomationError, "Not a text document: " + path,
+                      FailureKind::NotADocument);
+    if (!whole.refused.empty())
+        throw failureOf(FailureKind::NotADocument, path, verdict.reason);
+    if (!whole.lost.empty())
+        throw IncompleteCopy(err::AutomationError, lostInWords(whole.lost, path));
+    return true;
+}
+
+std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& path)
+{
+    if (m_quit)
+        throw Failure(err::AutomationError, "The Word instance has quit");
+    const FileContentVerdict verdict = checkedInput(path);
 
     OfficeServices& services = this->services();
     const rtl::OUString url = fileUrlOfPath(path);
@@ -512,6 +557,12 @@ std::shared_ptr<WordApplication> UnoWordAutomation::createInstance()
     std::erase_if(m_registry->instances, [](const auto& weak) { return weak.expired(); });
     m_registry->instances.push_back(instance);
     return instance;
+}
+
+bool UnoWordAutomation::mergeWhole(const std::string& path)
+{
+    auto instance = std::make_shared<WordInstance>(m_connection, m_registry);
+    return instance->mergeWhole(path, m_registry->merged);
 }
 
 void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* merged)

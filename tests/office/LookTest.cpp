@@ -4,6 +4,7 @@
 // tables at either end without extra paragraphs; the shaping gives the same
 // result inside the office and over the bridge.
 
+#include "batch/BatchRun.h"
 #include "platform/uno/OfficeShaping.h"
 #include "tests/fixtures/DocumentFacts.h"
 #include "tests/fixtures/FidelityDocuments.h"
@@ -182,6 +183,76 @@ TEST(NoteNumbersTest, WithItsOwnPageLayoutEachDocumentsNotesKeepTheNumbersTheySh
     }
     EXPECT_THAT(shown, ::testing::ElementsAre("1", "1", "i", "i"));
     closeAllDocuments();
+}
+
+// Counts the documents the office merged in one step.
+class CountingWord : public WordAutomation {
+public:
+    explicit CountingWord(WordAutomation& inner) : m_inner(inner) {}
+    std::shared_ptr<WordApplication> createInstance() override { return m_inner.createInstance(); }
+    std::shared_ptr<WordApplication> getRunningInstance() override
+    {
+        return m_inner.getRunningInstance();
+    }
+    void beginMerge(const MergeOptions& options, OfficeDocument* merged) override
+    {
+        m_inner.beginMerge(options, merged);
+    }
+    bool mergeWhole(const std::string& path) override
+    {
+        const bool whole = m_inner.mergeWhole(path);
+        wholes += whole ? 1 : 0;
+        return whole;
+    }
+    int wholes = 0;
+
+private:
+    WordAutomation& m_inner;
+};
+
+class QuietProgress : public batch::BatchProgress {
+public:
+    void starting(int, int, const std::string&) override {}
+    void finished(const batch::FileOutcome&) override {}
+    void storing(const std::string&) override {}
+};
+
+TEST(WholeMergeTest, WithoutAWindowEachDocumentIsMergedInOneStepWithItsLookAndChanges)
+{
+    const auto& d = documents();
+    const std::vector<std::string> paths = {d.runs,        d.tableFonts,      d.boxesAndNotes,
+                                            d.changes,     d.characterStyles, d.tableEnds,
+                                            d.customFields};
+    const auto expected = runsAlone(paths);
+    std::vector<fixtures::ChangeFacts> changes;
+    for (const auto& path : paths) {
+        const auto model = fixtures::openHidden(TestOffice::instance().context(), path);
+        const auto own = fixtures::trackedChangesOf(model);
+        changes.insert(changes.end(), own.begin(), own.end());
+        uno::closeQuietly(Reference<css::lang::XComponent>(model, css::uno::UNO_QUERY));
+    }
+    closeAllDocuments();
+    auto connection = uno::makeOfficeConnection(testOfficeSettings());
+    uno::UnoOffice office(connection);
+    uno::UnoWordAutomation unoWord(connection);
+    CountingWord word(unoWord);
+    batch::BatchJob job;
+    job.inputs = paths;
+    job.output = makeTempDir("whole") + "/merged.odt";
+    job.filterName = "writer8";
+    QuietProgress progress;
+    const batch::BatchResult result = batch::runBatch(office, word, job, progress);
+    EXPECT_TRUE(result.allMerged()) << result.storeProblem;
+    // The .rtf is text: it goes the usual way, the others in one step.
+    EXPECT_EQ(word.wholes, static_cast<int>(paths.size()) - 1);
+    EXPECT_EQ(openComponentCount(), 0);
+
+    const auto merged = fixtures::openHidden(TestOffice::instance().context(), job.output);
+    const fixtures::RunMatch match = fixtures::matchRuns(expected, fixtures::runsOf(merged));
+    EXPECT_EQ(fixtures::trackedChangesOf(merged), changes);
+    uno::closeQuietly(Reference<css::lang::XComponent>(merged, css::uno::UNO_QUERY));
+    EXPECT_EQ(match.found, match.expected) << joined(match.problems);
+    EXPECT_EQ(match.sameLook, match.expected) << joined(match.problems);
 }
 
 // The body's paragraphs that are empty, and its tables.
