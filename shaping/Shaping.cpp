@@ -9,6 +9,7 @@
 #include <com/sun/star/beans/UnknownPropertyException.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -60,6 +61,7 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextSection.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <com/sun/star/util/DateTime.hpp>
@@ -777,31 +779,95 @@ bool holdsTable(const Reference<css::text::XText>& text)
 // and fields. The copy joins the empty paragraph a new header holds. The
 // office's text copy fails on tables and leaves anchored objects behind:
 // those are reported instead.
+// Pastes a header's or footer's whole content, tables and anchored objects
+// included, the way a paste carries them: through the merged document's
+// view, with its last paragraph showing the page style for a moment. Only
+// a part the last page shows can be reached: not a left page's, nor a right
+// page's when the first page has its own.
+bool pastePagePart(const Reference<css::frame::XModel>& source,
+                   const Reference<css::frame::XModel>& merged, const rtl::OUString& pageStyle,
+                   const Reference<css::text::XText>& from, const Reference<css::text::XText>& to)
+{
+    Reference<css::datatransfer::XTransferableTextSupplier> sourceView(
+        source->getCurrentController(), UNO_QUERY);
+    Reference<css::datatransfer::XTransferableSupplier> mergedView(
+        merged.is() ? merged->getCurrentController() : nullptr, UNO_QUERY);
+    Reference<css::text::XTextViewCursorSupplier> mergedCursor(mergedView, UNO_QUERY);
+    if (!sourceView.is() || !mergedView.is() || !mergedCursor.is())
+        return false;
+    Reference<css::text::XText> body = bodyOf(merged);
+    Reference<css::beans::XPropertySet> last(body->createTextCursorByRange(body->getEnd()),
+                                             UNO_QUERY_THROW);
+    Reference<css::beans::XPropertyState> lastState(last, UNO_QUERY_THROW);
+    const bool hadPageStyle =
+        lastState->getPropertyState("PageDescName") == css::beans::PropertyState_DIRECT_VALUE;
+    const Any before = last->getPropertyValue("PageDescName");
+    Reference<css::text::XTextViewCursor> view = mergedCursor->getViewCursor();
+    bool pasted = false;
+    try {
+        Reference<css::text::XTextCursor> whole = from->createTextCursor();
+        whole->gotoStart(false);
+        whole->gotoEnd(true);
+        Reference<css::datatransfer::XTransferable> content =
+            sourceView->getTransferableForTextRange(
+                Reference<css::text::XTextRange>(whole, UNO_QUERY));
+        if (content.is()) {
+            last->setPropertyValue("PageDescName", Any(pageStyle));
+            view->gotoRange(to->getStart(), false);
+            mergedView->insertTransferable(content);
+            pasted = true;
+        }
+    } catch (const css::lang::DisposedException&) {
+        throw;
+    } catch (const css::uno::Exception&) {
+        // Nothing to select (a part holding only an anchored picture), or not
+        // reached on the page: reported as lost.
+    }
+    view->gotoRange(body->getEnd(), false);
+    if (hadPageStyle)
+        last->setPropertyValue("PageDescName", before);
+    else
+        lastState->setPropertyToDefault("PageDescName");
+    return pasted;
+}
+
+struct PagePartCopy {
+    Reference<css::frame::XModel> source;
+    Reference<css::frame::XModel> merged;
+    std::set<Reference<css::uno::XInterface>> withObjects;
+    std::set<rtl::OUString> lost;
+};
+
+// A header's or footer's content into another one's, with its formatting
+// and fields. The copy joins the empty paragraph a new header holds. The
+// office's text copy fails on tables and leaves anchored objects behind:
+// such a part is pasted through the merged document's view where that can
+// reach it, and reported as lost where not.
 void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::text::XText>& to,
-                  const std::set<Reference<css::uno::XInterface>>& withObjects,
-                  std::set<rtl::OUString>& lost)
+                  const rtl::OUString& pageStyle, bool reachable, PagePartCopy& parts)
 {
     Reference<css::text::XTextCopy> target(to, UNO_QUERY);
     Reference<css::text::XTextCopy> source(from, UNO_QUERY);
     if (!target.is() || !source.is())
         return;
-    if (holdsTable(from)) {
-        lost.insert("a header or footer holding a table");
+    const bool table = holdsTable(from);
+    const bool objects = parts.withObjects.count(Reference<css::uno::XInterface>(from, UNO_QUERY));
+    // A part with a table but no text to select around it cannot go the
+    // office's text copy: it is pasted where the view can reach it.
+    if (table && reachable && pastePagePart(parts.source, parts.merged, pageStyle, from, to))
+        return;
+    if (table) {
+        parts.lost.insert("a header or footer holding a table");
         return;
     }
-    if (withObjects.count(Reference<css::uno::XInterface>(from, UNO_QUERY)))
-        lost.insert("the pictures, frames or shapes of a header or footer");
+    if (objects)
+        parts.lost.insert("the pictures, frames or shapes of a header or footer");
     target->copyText(source);
 }
 
 // A copy of a page style under another name, in the same or another
 // document. Header and footer settings come first, since the office
 // ignores their measures while they are off.
-struct PagePartCopy {
-    std::set<Reference<css::uno::XInterface>> withObjects;
-    std::set<rtl::OUString> lost;
-};
-
 void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
                    const Reference<css::frame::XModel>& into, const rtl::OUString& name,
                    const rtl::OUString& follow, PagePartCopy* pageParts)
@@ -859,18 +925,22 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
         return value;
     };
     for (const char* part : kPageParts) {
-        const std::string_view name = part;
+        const std::string_view partName = part;
         if (!source->getPropertySetInfo()->hasPropertyByName(ascii(part)) ||
-            (name.ends_with("Left") &&
-             shared(name.starts_with("Header") ? "HeaderIsShared" : "FooterIsShared")) ||
-            (name.ends_with("First") && shared("FirstIsShared")))
+            (partName.ends_with("Left") &&
+             shared(partName.starts_with("Header") ? "HeaderIsShared" : "FooterIsShared")) ||
+            (partName.ends_with("First") && shared("FirstIsShared")))
             continue;
         Reference<css::text::XText> from;
         Reference<css::text::XText> to;
         source->getPropertyValue(ascii(part)) >>= from;
         copy->getPropertyValue(ascii(part)) >>= to;
+        // The last page of the merged document shows the first page's part,
+        // or the right page's where the first shares it.
+        const bool reachable =
+            !partName.ends_with("Left") && (partName.ends_with("First") || shared("FirstIsShared"));
         if (from.is() && to.is())
-            copyPagePart(from, to, pageParts->withObjects, pageParts->lost);
+            copyPagePart(from, to, name, reachable, *pageParts);
     }
 }
 
@@ -896,6 +966,8 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
     if (!merged.is())
         reportPageParts(source, used, result);
     PagePartCopy parts;
+    parts.source = source;
+    parts.merged = merged;
     if (merged.is())
         parts.withObjects = textsWithObjects(source);
     for (const auto& name : used) {

@@ -581,6 +581,7 @@ int measure(const std::string& committed)
         {"custom fields", {docs.customFields, docs.fontsA, docs.customFields}},
         {"table ends", {docs.tableEnds, docs.tableEndsDocx, docs.tableEnds}},
         {"page layout", {docs.pageLayout, docs.pictureHeader, docs.sections}},
+        {"table header", {docs.tableHeader, docs.runs, docs.tableHeader}},
     };
 
     std::vector<Row> rows;

@@ -342,5 +342,24 @@ INSTANTIATE_TEST_SUITE_P(Between, TableEndsTest,
                              }
                          });
 
+TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutAHeaderHoldingATableTravelsWhole)
+{
+    closeAllDocuments();
+    RealRun run({documents().runs, documents().tableHeader});
+    MergeOptions options;
+    options.between = MergeOptions::Between::PageLayout;
+    run.run.setMergeOptions(options);
+    run.click();
+    EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+    ASSERT_EQ(run.recorded.passes.size(), 2u);
+    EXPECT_EQ(run.recorded.passes[1].lost, "");
+    const auto merged = mergedModel();
+    EXPECT_EQ(fixtures::structuresOf(merged).at("tables"), 1);
+    EXPECT_THAT(mergedDocumentText(), HasSubstr("TABLEHEADER-FIRST"));
+    // The table is in the merged document's page style, not in its body.
+    EXPECT_EQ(bodyTables(merged), 0);
+    closeAllDocuments();
+}
+
 } // namespace
 } // namespace dv::office_test
