@@ -443,31 +443,26 @@ public:
 std::string summaryJson(const BatchResult& result, const std::string& output, double seconds)
 {
     std::string json = "{\"documents\":" + std::to_string(result.files.size()) +
-                       ",\"merged\":" + std::to_string(result.mergedCount()) + ",\"failed\":[";
-    bool first = true;
-    for (const auto& file : result.files) {
-        if (file.merged)
-            continue;
-        json += first ? "{\"path\":" : ",{\"path\":";
-        first = false;
-        appendJsonString(json, file.path);
-        json += ",\"reason\":";
-        appendJsonString(json, file.problem);
-        json += "}";
-    }
-    json += "],\"losses\":[";
-    first = true;
-    for (const auto& file : result.files) {
-        if (!file.merged || file.problem.empty())
-            continue;
-        json += first ? "{\"path\":" : ",{\"path\":";
-        first = false;
-        appendJsonString(json, file.path);
-        json += ",\"lost\":";
-        appendJsonString(json, file.problem);
-        json += "}";
-    }
-    json += "],\"output\":";
+                       ",\"merged\":" + std::to_string(result.mergedCount());
+    // The files of one kind, each with its path and why.
+    const auto appendFiles = [&](const char* list, const char* why, bool merged) {
+        json += std::string(",\"") + list + "\":[";
+        bool first = true;
+        for (const auto& file : result.files) {
+            if (file.merged != merged || (merged && file.problem.empty()))
+                continue;
+            json += first ? "{\"path\":" : ",{\"path\":";
+            first = false;
+            appendJsonString(json, file.path);
+            json += std::string(",\"") + why + "\":";
+            appendJsonString(json, file.problem);
+            json += "}";
+        }
+        json += "]";
+    };
+    appendFiles("failed", "reason", false);
+    appendFiles("losses", "lost", true);
+    json += ",\"output\":";
     appendJsonString(json, output);
     json += std::string(",\"written\":") + (result.stored ? "true" : "false");
     if (!result.stored) {

@@ -690,59 +690,6 @@ std::set<rtl::OUString> pageStylesInUse(const Reference<css::container::XNameAcc
     return used;
 }
 
-// Headers and footers belong to page styles, which a plain paste does not
-// carry: anything in those of the styles the document uses is lost, text
-// or not (a picture, a table, a watermark).
-void reportPageParts(const Reference<css::frame::XModel>& model,
-                     const std::set<rtl::OUString>& used, PrepareResult& result)
-{
-    Reference<css::container::XNameAccess> pages = styleFamily(model, "PageStyles");
-    std::set<Reference<css::uno::XInterface>> texts;
-    bool lost = false;
-    for (const auto& name : used) {
-        Reference<css::beans::XPropertySet> page(pages->getByName(name), UNO_QUERY_THROW);
-        for (const auto& text : pagePartTexts(page)) {
-            texts.insert(Reference<css::uno::XInterface>(text, UNO_QUERY));
-            if (!text->getString().trim().isEmpty())
-                lost = true;
-            Reference<css::container::XEnumeration> elements =
-                Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)
-                    ->createEnumeration();
-            while (!lost && elements->hasMoreElements())
-                lost = Reference<css::text::XTextTable>(elements->nextElement(), UNO_QUERY).is();
-        }
-    }
-    if (!lost && !texts.empty()) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Reference<css::container::XIndexAccess> shapes(
-            Reference<css::drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage(),
-            UNO_QUERY_THROW);
-#pragma GCC diagnostic pop
-        const sal_Int32 count = shapes->getCount();
-        for (sal_Int32 i = 0; i < count && !lost; ++i) {
-            Reference<css::text::XTextContent> shape(shapes->getByIndex(i), UNO_QUERY);
-            Reference<css::text::XTextRange> anchor = shape.is() ? shape->getAnchor() : nullptr;
-            if (anchor.is())
-                lost =
-                    texts.count(Reference<css::uno::XInterface>(anchor->getText(), UNO_QUERY)) > 0;
-        }
-    }
-    if (lost)
-        result.lost.push_back("its headers and footers (they belong to its page layout; "
-                              "merge with each document's own page layout to keep them)");
-}
-
-void setIfPossible(const Reference<css::beans::XPropertySet>& to, const rtl::OUString& name,
-                   const Any& value)
-{
-    try {
-        to->setPropertyValue(name, value);
-    } catch (const css::uno::Exception&) {
-        // Not settable on a new style: it keeps its default.
-    }
-}
-
 // Texts (headers, footers) that have frames, pictures or shapes anchored in them.
 std::set<Reference<css::uno::XInterface>>
 textsWithObjects(const Reference<css::frame::XModel>& model)
@@ -779,6 +726,42 @@ bool holdsTable(const Reference<css::text::XText>& text)
 // and fields. The copy joins the empty paragraph a new header holds. The
 // office's text copy fails on tables and leaves anchored objects behind:
 // those are reported instead.
+// Headers and footers belong to page styles, which a plain paste does not
+// carry: anything in those of the styles the document uses is lost, text
+// or not (a picture, a table, a watermark).
+void reportPageParts(const Reference<css::frame::XModel>& model,
+                     const std::set<rtl::OUString>& used, PrepareResult& result)
+{
+    Reference<css::container::XNameAccess> pages = styleFamily(model, "PageStyles");
+    std::vector<Reference<css::text::XText>> parts;
+    for (const auto& name : used) {
+        const auto texts = pagePartTexts(
+            Reference<css::beans::XPropertySet>(pages->getByName(name), UNO_QUERY_THROW));
+        parts.insert(parts.end(), texts.begin(), texts.end());
+    }
+    bool lost = false;
+    for (const auto& text : parts)
+        lost = lost || !text->getString().trim().isEmpty() || holdsTable(text);
+    if (!lost && !parts.empty()) {
+        const auto withObjects = textsWithObjects(model);
+        for (const auto& text : parts)
+            lost = lost || withObjects.count(Reference<css::uno::XInterface>(text, UNO_QUERY)) > 0;
+    }
+    if (lost)
+        result.lost.push_back("its headers and footers (they belong to its page layout; "
+                              "merge with each document's own page layout to keep them)");
+}
+
+void setIfPossible(const Reference<css::beans::XPropertySet>& to, const rtl::OUString& name,
+                   const Any& value)
+{
+    try {
+        to->setPropertyValue(name, value);
+    } catch (const css::uno::Exception&) {
+        // Not settable on a new style: it keeps its default.
+    }
+}
+
 // Pastes a header's or footer's whole content, tables and anchored objects
 // included, the way a paste carries them: through the merged document's
 // view, with its last paragraph showing the page style for a moment. Only
