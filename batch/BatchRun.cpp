@@ -1,5 +1,7 @@
 #include "batch/BatchRun.h"
 
+#include "merge/DocumentPass.h"
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -121,42 +123,27 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         FileOutcome outcome{job.inputs[static_cast<std::size_t>(index - 1)], false, {}};
         progress.starting(index, total, outcome.path);
         // In one step inside the office where it can, else copy and paste.
-        bool handled = false;
-        try {
-            handled = word.mergeWhole(outcome.path);
-            outcome.merged = handled;
-        } catch (const IncompleteCopy& lost) {
-            handled = true;
-            outcome.merged = true;
-            outcome.problem = reasonOf(lost);
-        } catch (const Failure& failure) {
-            handled = true;
-            outcome.problem = reasonOf(failure);
-        }
-        bool copied = false;
-        if (!handled) {
-            try {
-                copyDocument(word, outcome.path);
-                copied = true;
-            } catch (const IncompleteCopy& lost) {
-                // The rest of it is on the clipboard: merged, with a note.
-                copied = true;
-                outcome.problem = reasonOf(lost);
-            } catch (const Failure& failure) {
-                // The clipboard still holds the previous document: nothing to paste.
-                outcome.problem = reasonOf(failure);
-            }
-        }
-        if (copied) {
-            try {
-                dispatcher->executeDispatch(*frame, ".uno:Paste", "", 0);
-                outcome.merged = true;
-                document->finishPastedDocument();
-            } catch (const Failure& failure) {
-                outcome.problem =
-                    outcome.merged ? "merged, but " + reasonOf(failure) : reasonOf(failure);
-            }
-        }
+        std::string failure;
+        bool finishFailed = false;
+        const DocumentPassResult pass = passDocument(
+            {.mergeWhole = [&] { return word.mergeWhole(outcome.path); },
+             .copy = [&] { copyDocument(word, outcome.path); },
+             .paste = [&] { dispatcher->executeDispatch(*frame, ".uno:Paste", "", 0); },
+             .finish = [&] { document->finishPastedDocument(); }},
+            [&](PassStep step, const std::function<void()>& work) {
+                try {
+                    work();
+                    return true;
+                } catch (const Failure& stepFailure) {
+                    failure = reasonOf(stepFailure);
+                    finishFailed = step == PassStep::Finish;
+                    return false;
+                }
+            });
+        outcome.merged = pass.merged;
+        outcome.problem = finishFailed       ? "merged, but " + failure
+                          : !failure.empty() ? failure
+                                             : pass.lost;
         result.files.push_back(outcome);
         progress.finished(outcome);
     }

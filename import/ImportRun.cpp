@@ -2,6 +2,7 @@
 
 #include "import/Word1.h"
 #include "import/Writer.h"
+#include "merge/DocumentPass.h"
 #include "shell/ErrorReport.h"
 #include "shell/Globals.h"
 
@@ -31,6 +32,18 @@ void tellObserver(RunObserver* observer, F&& f) noexcept
         f(*observer);
     } catch (...) {
     }
+}
+
+// The run's numbers for the steps of one document's pass.
+int numberOfStep(PassStep step)
+{
+    switch (step) {
+    case PassStep::MergeWhole:
+    case PassStep::Copy: return 134;
+    case PassStep::Paste: return 136;
+    case PassStep::Finish: return 137;
+    }
+    return 134;
 }
 
 } // namespace
@@ -83,7 +96,6 @@ void ImportRun::PushButton2_Click()
         bool anyPasted = false;
         while (i <= n) {
             const int failuresBefore = proc.failures();
-            bool pasted = false;
             proc.step(124, [&] { path = env.list.text(i); });
             proc.step(126, [&] {
                 const int count = env.list.count();
@@ -94,35 +106,26 @@ void ImportRun::PushButton2_Click()
             proc.step(128, [&] { env.progress.setText("Processing: " + FileNameOfPath(path)); });
             proc.step(130, [&] { env.loop.doEvents(); });
             proc.step(132, [&] { env.window.setMousePointer(pointer::Hourglass); });
-            std::string lost;
-            const bool copied = proc.step(134, [&] {
-                try {
-                    CopyWordDocument(env, path);
-                } catch (const IncompleteCopy& incomplete) {
-                    // Not a failure: what could not travel goes to the run's
-                    // report, and the rest is on the clipboard to paste.
-                    lost = incomplete.description();
-                }
-            });
-            // Without a fresh copy the clipboard still holds the previous
-            // document, or whatever the user copied last: nothing to paste.
-            if (copied) {
-                pasted = proc.step(136, [&] {
-                    need(dispatcher).executeDispatch(need(frame), ".uno:Paste", "", 0);
+            // Steps 134 to 137: copy, paste what the copy put on the clipboard, finish it.
+            const DocumentPassResult pass = passDocument(
+                {.mergeWhole = {},
+                 .copy = [&] { CopyWordDocument(env, path); },
+                 .paste =
+                     [&] { need(dispatcher).executeDispatch(need(frame), ".uno:Paste", "", 0); },
+                 .finish = [&] { need(document).finishPastedDocument(); }},
+                [&](PassStep step, const std::function<void()>& work) {
+                    return proc.step(numberOfStep(step), work);
                 });
-                if (pasted) {
-                    anyPasted = true;
-                    proc.step(137, [&] { need(document).finishPastedDocument(); });
-                }
-            }
+            const bool pasted = pass.merged;
+            anyPasted = anyPasted || pasted;
             proc.step(138, [&] { PauseSeconds(env.clock, env.loop, 2); });
             tellObserver(m_observer, [&](RunObserver& o) {
-                MergePass pass{path, pasted, 0, {}, pasted ? lost : std::string()};
+                MergePass report{path, pasted, 0, {}, pass.lost};
                 if (proc.failures() > failuresBefore) {
-                    pass.failedStep = proc.lastFailure().step;
-                    pass.failure = proc.lastFailure().description;
+                    report.failedStep = proc.lastFailure().step;
+                    report.failure = proc.lastFailure().description;
                 }
-                o.passEnded(pass);
+                o.passEnded(report);
             });
             // 140
             ++i;
