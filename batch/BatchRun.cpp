@@ -107,6 +107,7 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         closer.emplace(document);
         dispatcher = serviceManager->createDispatchHelper();
         frame = document->getCurrentController()->getFrame();
+        document->holdLayout();
         if (job.options.contents)
             document->insertContentsIndex();
     } catch (const Failure& failure) {

@@ -62,6 +62,10 @@ public:
     // After the last paste: what the merge added only for the pastes goes
     // (the empty paragraph that closed the last copy).
     virtual void finishMerge() {}
+    // For a run nobody watches: from now on the document is not laid out
+    // after each paste and keeps no undo steps; it is laid out once, when it
+    // is stored.
+    virtual void holdLayout() {}
     // Stores a copy of the document in the file at `path` through the
     // office's export filter of that name ("writer8", "MS Word 2007 XML",
     // "writer_pdf_Export"). An existing file is replaced only when

@@ -6,6 +6,8 @@
 #include "platform/uno/OfficeShaping.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -25,6 +27,7 @@ namespace dv::uno {
 
 using css::uno::Reference;
 using css::uno::Sequence;
+using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
@@ -95,12 +98,30 @@ public:
 
     void updateContentsIndex() override
     {
-        m_connection->call([&] { m_shaping.updateContentsIndexes(m_model); }, kMergedClosed);
+        m_connection->call(
+            [&] {
+                releaseLayout();
+                m_shaping.updateContentsIndexes(m_model);
+            },
+            kMergedClosed);
     }
 
     void finishMerge() override
     {
         m_connection->call([&] { m_shaping.finishMerge(m_model); }, kMergedClosed);
+    }
+
+    void holdLayout() override
+    {
+        m_connection->call(
+            [&] {
+                m_model->lockControllers();
+                m_layoutHeld = true;
+                if (const Reference<css::document::XUndoManagerSupplier> undo{m_model, UNO_QUERY};
+                    undo.is())
+                    undo->getUndoManager()->lock();
+            },
+            kMergedClosed);
     }
 
     const Reference<css::frame::XModel>& model() const { return m_model; }
@@ -127,10 +148,24 @@ public:
     }
 
 private:
+    // Laid out now, once: page numbers, the stored page count and a PDF need it.
+    void releaseLayout()
+    {
+        if (!m_layoutHeld)
+            return;
+        m_layoutHeld = false;
+        while (m_model->hasControllersLocked())
+            m_model->unlockControllers();
+        if (const Reference<css::document::XUndoManagerSupplier> undo{m_model, UNO_QUERY};
+            undo.is() && undo->getUndoManager()->isLocked())
+            undo->getUndoManager()->unlock();
+    }
+
     void store(const std::string& path, const std::string& filterName, bool overwrite)
     {
         m_connection->call(
             [&] {
+                releaseLayout();
                 Sequence<css::beans::PropertyValue> arguments(2);
                 arguments[0] = property("FilterName", css::uno::Any(fromUtf8(filterName)));
                 arguments[1] = property("Overwrite", css::uno::Any(overwrite));
@@ -170,6 +205,7 @@ private:
     BoundConnection m_connection;
     Reference<css::frame::XModel> m_model;
     OfficeShaping m_shaping;
+    bool m_layoutHeld = false;
 };
 
 class UnoDesktop : public OfficeDesktop {
