@@ -63,6 +63,30 @@ private:
     std::shared_ptr<OfficeDocument> m_document;
 };
 
+// Brings what another office merged into this merged document; its
+// documents are merged only once that succeeds.
+void mergeShareResult(WordAutomation& word, ShareResult share, BatchResult& result)
+{
+    const auto merged = [](const FileOutcome& file) { return file.merged; };
+    if (!share.mergedPath.empty() && std::any_of(share.files.begin(), share.files.end(), merged)) {
+        try {
+            word.mergeShareResult(share.mergedPath);
+        } catch (const IncompleteCopy& lost) {
+            auto first = std::find_if(share.files.begin(), share.files.end(), merged);
+            first->problem += (first->problem.empty() ? "" : "; ") + reasonOf(lost);
+        } catch (const Failure& failure) {
+            for (auto& file : share.files) {
+                if (file.merged)
+                    file.problem = "merged by another office, but not brought into the "
+                                   "merged document: " +
+                                   reasonOf(failure);
+                file.merged = false;
+            }
+        }
+    }
+    result.files.insert(result.files.end(), share.files.begin(), share.files.end());
+}
+
 } // namespace
 
 std::optional<std::string> exportFilterFor(const std::string& outputPath)
@@ -108,17 +132,22 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         dispatcher = serviceManager->createDispatchHelper();
         frame = document->getCurrentController()->getFrame();
         document->holdLayout();
-        if (job.options.contents)
+        if (job.options.contents && !job.share.resultMergedAgain)
             document->insertContentsIndex();
     } catch (const Failure& failure) {
         // Without a merged document nothing can be merged.
         result.storeProblem = reasonOf(failure);
         for (const auto& path : job.inputs)
             result.files.push_back({path, false, result.storeProblem});
+        for (const auto& later : job.laterShares)
+            for (auto file : later().files)
+                result.files.push_back({file.path, false, result.storeProblem});
         return result;
     }
 
-    word.beginMerge(job.options, document.get());
+    // A share whose result another office merges leaves the finishing to it.
+    const bool finishedHere = !job.share.resultMergedAgain;
+    word.beginMerge(job.options, document.get(), job.share);
     const int total = static_cast<int>(job.inputs.size());
     for (int index = 1; index <= total; ++index) {
         FileOutcome outcome{job.inputs[static_cast<std::size_t>(index - 1)], false, {}};
@@ -130,7 +159,11 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
             {.mergeWhole = [&] { return word.mergeWhole(outcome.path); },
              .copy = [&] { copyDocument(word, outcome.path); },
              .paste = [&] { dispatcher->executeDispatch(*frame, ".uno:Paste", "", 0); },
-             .finish = [&] { document->finishPastedDocument(); }},
+             .finish =
+                 [&] {
+                     if (finishedHere)
+                         document->finishPastedDocument();
+                 }},
             [&](PassStep step, const std::function<void()>& work) {
                 try {
                     work();
@@ -149,18 +182,23 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         progress.finished(outcome);
     }
 
+    for (const auto& later : job.laterShares)
+        mergeShareResult(word, later(), result);
+
     if (result.mergedCount() == 0) {
         result.storeProblem = "no document was merged";
         return result;
     }
     progress.storing(job.output);
     try {
-        try {
-            document->finishMerge();
-        } catch (const Failure&) {
-            // An empty paragraph left at the end is not worth failing the store.
+        if (finishedHere) {
+            try {
+                document->finishMerge();
+            } catch (const Failure&) {
+                // An empty paragraph left at the end is not worth failing the store.
+            }
         }
-        if (job.options.contents)
+        if (job.options.contents && finishedHere)
             document->updateContentsIndex();
         document->storeToFile(job.storePath.empty() ? job.output : job.storePath, job.filterName,
                               job.overwrite);

@@ -6,6 +6,7 @@
 
 #include "platform/Office.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,20 @@ namespace dv::batch {
 // The office's export filter for the output file's extension (case does not
 // matter): .odt, .docx or .pdf. Empty for any other extension.
 std::optional<std::string> exportFilterFor(const std::string& outputPath);
+
+struct FileOutcome {
+    std::string path;
+    bool merged = false;
+    // Why it was not merged, or what of it could not travel.
+    std::string problem;
+};
+
+// What an office merged for a later share of the list.
+struct ShareResult {
+    std::vector<FileOutcome> files;
+    // Where it stored its merged document; empty when it stored none.
+    std::string mergedPath;
+};
 
 struct BatchJob {
     // The documents, in merge order, as the office opens them.
@@ -26,13 +41,11 @@ struct BatchJob {
     bool overwrite = false;
     // How the documents join, as in the window's run.
     MergeOptions options;
-};
-
-struct FileOutcome {
-    std::string path;
-    bool merged = false;
-    // Why it was not merged, or what of it could not travel.
-    std::string problem;
+    // The part of a merge that several offices split which this job is.
+    MergeShare share;
+    // The results of the shares after this one, in list order; each call
+    // waits for its share. Merged at the end, before storing.
+    std::vector<std::function<ShareResult()>> laterShares;
 };
 
 struct BatchResult {

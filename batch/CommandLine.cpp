@@ -58,8 +58,9 @@ struct OptionSpec {
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 11> kMergeOptions{{
+constexpr std::array<OptionSpec, 12> kMergeOptions{{
     {'o', "output", true},
+    {'j', "jobs", true},
     {'f', "force", false},
     {'q', "quiet", false},
     {'h', "help", false},
@@ -97,6 +98,7 @@ struct MergeParse {
     MergeRequest request;
     std::vector<std::string> outputs;
     std::optional<std::string> between;
+    std::optional<std::string> jobs;
     bool help = false;
     bool version = false;
 };
@@ -116,6 +118,8 @@ void apply(MergeParse& parse, const OptionSpec& spec, const std::string& value)
         parse.version = true;
     else if (name == "between")
         parse.between = value;
+    else if (name == "jobs")
+        parse.jobs = value;
     else if (name == "bookmarks")
         parse.request.options.bookmarks = true;
     else if (name == "contents")
@@ -216,6 +220,18 @@ CommandLine parseMerge(const std::vector<std::string>& arguments)
             parse.request.options.between = MergeOptions::Between::PageLayout;
         else
             return usageError("--between takes none, page or layout, not '" + value + "'");
+    }
+
+    if (parse.jobs) {
+        const std::string& value = *parse.jobs;
+        constexpr int kMostJobs = 16;
+        const bool digits = !value.empty() && value.size() <= 2 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        const int jobs = digits ? std::stoi(value) : 0;
+        if (jobs < 1 || jobs > kMostJobs)
+            return usageError("--jobs takes a number of offices from 1 to " +
+                              std::to_string(kMostJobs) + ", not '" + value + "'");
+        parse.request.jobs = jobs;
     }
 
     CommandLine line;
@@ -320,6 +336,8 @@ std::string helpText()
            "Options of merge:\n"
            "  -o, --output=OUT     the merged document's file\n"
            "  -f, --force          replace OUT when it exists\n"
+           "  -j, --jobs=N         N offices merge parts of the list at once (the default:\n"
+           "                       one per processor core, at most 4)\n"
            "      --between=WHAT   what goes between documents: none (the default), page\n"
            "                       (a page break) or layout (a new page in the document's\n"
            "                       own page layout)\n"

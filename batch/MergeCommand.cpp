@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dv::batch {
@@ -430,6 +431,13 @@ std::string jsonPaths(const std::vector<std::string>& paths)
     return json + "]";
 }
 
+int jobsFor(const MergeRequest& request)
+{
+    if (request.jobs > 0)
+        return request.jobs;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+}
+
 // Progress that tells nothing.
 class SilentProgress : public BatchProgress {
 public:
@@ -546,7 +554,10 @@ int runMergeCommand(const MergeRequest& request, Office& office, WordAutomation&
         StreamProgress visible(streams.err, streams.terminal);
         SilentProgress silent;
         BatchProgress& progress = request.quiet ? static_cast<BatchProgress&>(silent) : visible;
-        result = runBatch(office, word, job, progress);
+        result = surroundings.shareOffices
+                     ? runSplitMerge(office, word, job, jobsFor(request),
+                                     *surroundings.shareOffices, surroundings.shareFolder, progress)
+                     : runBatch(office, word, job, progress);
     }
     if (result.stored) {
         try {

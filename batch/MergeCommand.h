@@ -6,6 +6,7 @@
 // output.
 
 #include "batch/BatchRun.h"
+#include "batch/SplitMerge.h"
 
 #include <functional>
 #include <istream>
@@ -29,6 +30,9 @@ struct MergeRequest {
     bool json = false;
     bool dryRun = false;
     MergeOptions options;
+    // How many offices merge shares of the list at once; 0 for one per
+    // processor core, at most 4.
+    int jobs = 0;
 };
 
 // The paths of a list: one per line (UTF-8, LF or CRLF, a byte-order mark
@@ -51,6 +55,10 @@ struct MergeSurroundings {
     std::istream* input = nullptr;
     // Why the office cannot be started; empty when it can.
     std::function<std::string()> officeProblem;
+    // The offices of the shares after the first, when there are more jobs
+    // than one, and a folder of the run's own for their results.
+    ShareOffices* shareOffices = nullptr;
+    std::string shareFolder;
 };
 
 // The job the request asks for, with every problem found before the office

@@ -90,7 +90,7 @@ void ImportRun::PushButton2_Click()
         proc.step(122, [&] {
             n = env.list.count();
             i = 1;
-            env.word.beginMerge(options, document.get());
+            env.word.beginMerge(options, document.get(), {});
         });
         std::string path;
         bool anyPasted = false;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dv {
 
@@ -115,6 +116,17 @@ public:
     using Failure::Failure;
 };
 
+// Where a merge that several offices split stands: the share this office
+// merges, whose result another office merges again at the end of its own.
+struct MergeShare {
+    // The documents before the share in the list: their bookmark names and
+    // numbers are taken, and the share's first document is not the merge's.
+    std::vector<std::string> earlierDocuments;
+    // What only the final merge makes again (tracked changes) stays marked,
+    // and the marks of the documents' joins stay for it to remove.
+    bool resultMergedAgain = false;
+};
+
 // The stand-in for "Word.Application".
 class WordRange {
 public:
@@ -161,10 +173,19 @@ public:
     // and what only the merged document can hold (page styles with their
     // headers and footers) goes there directly. The first copy after this
     // call is the first document of the merge. Reaches no office.
-    virtual void beginMerge(const MergeOptions& options, OfficeDocument* merged)
+    virtual void beginMerge(const MergeOptions& options, OfficeDocument* merged,
+                            const MergeShare& share)
     {
         (void)options;
         (void)merged;
+        (void)share;
+    }
+    // Merges the result of a share of this merge, stored by another office,
+    // at the end of the merged document: what its marks carry is made again.
+    // Throws Failure when it cannot.
+    virtual void mergeShareResult(const std::string& path)
+    {
+        throw Failure(err::AutomationError, "Cannot merge what another office merged: " + path);
     }
 };
 

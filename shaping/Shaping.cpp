@@ -550,6 +550,12 @@ private:
             m_mergedStyles = styleFamily(m_merged, "ParagraphStyles");
         if (!m_mergedStyles->hasByName(style))
             return nullptr;
+        // A style of the office's own is defined alike in every new document;
+        // one that an earlier document brought may differ in another office
+        // that merges part of the list, so it is not relied on.
+        if (Reference<css::style::XStyle> known(m_mergedStyles->getByName(style), UNO_QUERY);
+            !known.is() || known->isUserDefined())
+            return nullptr;
         Reference<css::beans::XPropertySet> definition(m_mergedStyles->getByName(style),
                                                        UNO_QUERY_THROW);
         std::vector<const char*> wanted(kRunLook.begin(), kRunLook.end());
@@ -1387,8 +1393,77 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
     Reference<css::datatransfer::XTransferableSupplier>(merged->getCurrentController(),
                                                         UNO_QUERY_THROW)
         ->insertTransferable(transferable);
-    result.restored = finishPaste(merged);
+    if (!join.keepMarks)
+        result.restored = finishPaste(merged);
     return result;
+}
+
+std::vector<rtl::OUString> mergeShare(const Reference<css::uno::XComponentContext>& office,
+                                      const Reference<css::frame::XModel>& merged,
+                                      const rtl::OUString& url,
+                                      const Sequence<css::beans::PropertyValue>& loadArguments,
+                                      Between between)
+{
+    Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
+                                                    UNO_QUERY_THROW);
+    Reference<css::lang::XComponent> component =
+        desktop->loadComponentFromURL(url, "_blank", 0, loadArguments);
+    Reference<css::frame::XModel> source(component, UNO_QUERY);
+    if (!source.is())
+        throw css::uno::RuntimeException("the office could not open " + url);
+    struct Closed {
+        Reference<css::lang::XComponent> document;
+        ~Closed()
+        {
+            try {
+                if (Reference<css::util::XCloseable> closeable(document, UNO_QUERY); closeable.is())
+                    closeable->close(true);
+                else
+                    document->dispose();
+            } catch (...) {
+            }
+        }
+    } closed{component};
+    std::vector<rtl::OUString> lost;
+    // The page styles its documents brought, whole: the paste carries only
+    // their names.
+    if (between == Between::PageLayout) {
+        Reference<css::container::XNameAccess> pages = styleFamily(source, "PageStyles");
+        Reference<css::container::XNameAccess> there = styleFamily(merged, "PageStyles");
+        PagePartCopy parts;
+        parts.source = source;
+        parts.merged = merged;
+        parts.withObjects = textsWithObjects(source);
+        const Sequence<rtl::OUString> names = pages->getElementNames();
+        for (const auto& name : names) {
+            Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
+            if (there->hasByName(name) ||
+                !Reference<css::style::XStyle>(style, UNO_QUERY_THROW)->isUserDefined())
+                continue;
+            copyPageStyle(style, merged, name, valueOf<rtl::OUString>(style, "FollowStyle"),
+                          &parts);
+        }
+        lost.assign(parts.lost.begin(), parts.lost.end());
+    }
+    Reference<css::frame::XController> controller = source->getCurrentController();
+    if (!controller.is())
+        throw css::uno::RuntimeException("the document has no view to copy from");
+    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+        ->getViewCursor()
+        ->gotoStart(false);
+    css::frame::DispatchHelper::create(office)->executeDispatch(
+        Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
+        ".uno:SelectAll", {}, 0, {});
+    Reference<css::datatransfer::XTransferable> transferable =
+        Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
+            ->getTransferable();
+    if (!transferable.is())
+        throw css::uno::RuntimeException("the document has nothing to copy");
+    Reference<css::datatransfer::XTransferableSupplier>(merged->getCurrentController(),
+                                                        UNO_QUERY_THROW)
+        ->insertTransferable(transferable);
+    finishPaste(merged);
+    return lost;
 }
 
 int finishPaste(const Reference<css::frame::XModel>& merged)

@@ -46,6 +46,9 @@ struct JoinOptions {
     rtl::OUString bookmarkName;
     // The contents entry of a document without a title.
     rtl::OUString fileName;
+    // The merged document is merged again by another office: the marks
+    // stay for that office's finishing step.
+    bool keepMarks = false;
 };
 
 struct PrepareResult {
@@ -79,6 +82,15 @@ MergeFileResult mergeFile(const css::uno::Reference<css::uno::XComponentContext>
                           bool refuseTextImport, const rtl::OUString& documentTag,
                           const JoinOptions& join);
 
+// A document another office merged for a share of the merge (its marks
+// kept), merged at the end of `merged`: its page styles with their headers
+// and footers first when documents keep their own page layout, then its
+// whole text, then the marks are finished. Returns what could not travel.
+std::vector<rtl::OUString>
+mergeShare(const css::uno::Reference<css::uno::XComponentContext>& office,
+           const css::uno::Reference<css::frame::XModel>& merged, const rtl::OUString& url,
+           const css::uno::Sequence<css::beans::PropertyValue>& loadArguments, Between between);
+
 // After each paste: the marks that arrived become tracked changes again and
 // the paragraphs added for the copy go. Returns the changes made again.
 int finishPaste(const css::uno::Reference<css::frame::XModel>& merged);
@@ -104,6 +116,6 @@ void throwIfFailed(const css::uno::Sequence<css::beans::NamedValue>& result);
 
 // The component's name, and the version both sides must agree on.
 inline constexpr char kShapingImplementationName[] = "org.docuvane.comp.Shaping";
-inline constexpr sal_Int32 kShapingVersion = 2;
+inline constexpr sal_Int32 kShapingVersion = 3;
 
 } // namespace dv::shaping

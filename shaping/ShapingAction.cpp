@@ -76,6 +76,7 @@ JoinOptions joinOf(const Arguments& arguments)
     join.firstOfMerge = arguments.get<bool>("FirstOfMerge");
     join.bookmarkName = arguments.get<rtl::OUString>("BookmarkName");
     join.fileName = arguments.get<rtl::OUString>("FileName");
+    join.keepMarks = arguments.get<bool>("KeepMarks");
     return join;
 }
 
@@ -108,6 +109,15 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
                                      static_cast<sal_Int32>(result.lost.size()));
         return namedValues({named("Refused", Any(result.refused)), named("Lost", Any(lost)),
                             named("Restored", Any(static_cast<sal_Int32>(result.restored)))});
+    }
+    if (action == "mergeShare") {
+        const std::vector<rtl::OUString> lost =
+            mergeShare(arguments.get<Reference<css::uno::XComponentContext>>("Office"), merged,
+                       arguments.get<rtl::OUString>("Url"),
+                       arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"),
+                       static_cast<Between>(arguments.get<sal_Int32>("Between")));
+        return namedValues({named("Lost", Any(Sequence<rtl::OUString>(
+                                              lost.data(), static_cast<sal_Int32>(lost.size()))))});
     }
     if (action == "finishPaste")
         return namedValues({named("Restored", Any(static_cast<sal_Int32>(finishPaste(merged))))});

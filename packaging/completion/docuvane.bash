@@ -22,6 +22,10 @@ _docuvane()
             _filedir '@(odt|docx|pdf)'
             return
             ;;
+        -j | --jobs)
+            COMPREPLY=($(compgen -W '1 2 3 4' -- "$cur"))
+            return
+            ;;
         --between)
             COMPREPLY=($(compgen -W 'none page layout' -- "$cur"))
             return
@@ -44,8 +48,8 @@ _docuvane()
             return
             ;;
         -*)
-            COMPREPLY=($(compgen -W '--output= --force --between= --bookmarks --contents
-                --keep-fields --dry-run --quiet --json --help --version -o -f -q -h -v' -- "$cur"))
+            COMPREPLY=($(compgen -W '--output= --force --jobs= --between= --bookmarks --contents
+                --keep-fields --dry-run --quiet --json --help --version -o -f -j -q -h -v' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
             return
             ;;

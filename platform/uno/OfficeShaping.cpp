@@ -128,6 +128,7 @@ std::vector<css::beans::NamedValue> joinArguments(const std::string& documentTag
         named("FirstOfMerge", Any(join.firstOfMerge)),
         named("BookmarkName", Any(fromUtf8(join.bookmarkName))),
         named("FileName", Any(fromUtf8(join.fileName))),
+        named("KeepMarks", Any(join.keepMarks)),
     };
 }
 
@@ -185,6 +186,21 @@ OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std:
             whole.refused = toUtf8(refused);
     }
     return whole;
+}
+
+std::vector<std::string>
+OfficeShaping::mergeShare(const Reference<css::frame::XModel>& merged, const std::string& path,
+                          const Sequence<css::beans::PropertyValue>& loadArguments,
+                          MergeOptions::Between between)
+{
+    return lostOf(run(sequenceOf({
+        named("Action", Any(rtl::OUString("mergeShare"))),
+        named("Office", Any(m_office)),
+        named("Merged", Any(merged)),
+        named("Url", Any(fileUrlOfPath(path))),
+        named("LoadArguments", Any(loadArguments)),
+        named("Between", Any(static_cast<sal_Int32>(between))),
+    })));
 }
 
 int OfficeShaping::finishPaste(const Reference<css::frame::XModel>& merged)

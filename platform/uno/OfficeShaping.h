@@ -28,6 +28,8 @@ struct DocumentJoin {
     std::string bookmarkName;
     // The file's name, the contents entry of a document without a title.
     std::string fileName;
+    // Another office merges the merged document again, and finishes it.
+    bool keepMarks = false;
 };
 
 // The shaping of one office: made where the office's other objects are
@@ -60,6 +62,13 @@ public:
                          const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
                          bool refuseTextImport, const std::string& documentTag,
                          const DocumentJoin& join);
+
+    // A document another office merged for a share of this merge, with its
+    // marks, at the end of `merged`, finished. Returns what could not travel.
+    std::vector<std::string>
+    mergeShare(const css::uno::Reference<css::frame::XModel>& merged, const std::string& path,
+               const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
+               MergeOptions::Between between);
 
     // After each paste: tracked changes made again, added paragraphs
     // removed. Returns the number of changes made again.

@@ -69,8 +69,10 @@ public:
     ~UnoWordAutomation() override;
     std::shared_ptr<WordApplication> createInstance() override;
     std::shared_ptr<WordApplication> getRunningInstance() override;
-    void beginMerge(const MergeOptions& options, OfficeDocument* merged) override;
+    void beginMerge(const MergeOptions& options, OfficeDocument* merged,
+                    const MergeShare& share) override;
     bool mergeWhole(const std::string& path) override;
+    void mergeShareResult(const std::string& path) override;
 
     struct Registry;
 

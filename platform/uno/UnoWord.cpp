@@ -165,8 +165,9 @@ public:
     }
 
     // Names what the copy adds to a document (list styles, change marks)
-    // apart from every other document merged through this office.
-    std::string nextDocumentTag() { return std::to_string(++m_documents); }
+    // apart from every other document merged through this office, and from
+    // those `offset` documents merged before in other offices.
+    std::string nextDocumentTag(long offset) { return std::to_string(++m_documents + offset); }
 
 private:
     Reference<css::uno::XInterface> create(const char* service)
@@ -234,6 +235,10 @@ struct UnoWordAutomation::Registry {
     Reference<css::frame::XModel> merged;
     int copies = 0;
     std::set<std::string> bookmarkNames;
+    // Documents of the merge that other offices merge before this office's.
+    long documentsBefore = 0;
+    // The merged document is merged again by another office.
+    bool resultMergedAgain = false;
 
     // How the next copy joins the merge.
     DocumentJoin nextJoin(const std::string& path)
@@ -246,6 +251,7 @@ struct UnoWordAutomation::Registry {
         for (int n = 2; !bookmarkNames.insert(name).second; ++n)
             name = join.fileName + " (" + std::to_string(n) + ")";
         join.bookmarkName = name;
+        join.keepMarks = resultMergedAgain;
         return join;
     }
     // Those of the connection's current generation; dropped when it ends.
@@ -267,6 +273,9 @@ public:
     std::shared_ptr<WordDocument> DocumentsOpen(const std::string& path) override;
     // The whole document into `merged` in one call inside the office.
     bool mergeWhole(const std::string& path, const Reference<css::frame::XModel>& merged);
+    // What another office merged for a share of the merge, into `merged`.
+    void mergeShareResult(const std::string& path, const Reference<css::frame::XModel>& merged,
+                          MergeOptions::Between between);
 
     void quit() override
     {
@@ -340,7 +349,7 @@ public:
     void Copy() override
     {
         OfficeServices& services = m_instance->services();
-        const std::string tag = services.nextDocumentTag();
+        const std::string tag = services.nextDocumentTag(m_instance->registry().documentsBefore);
         const DocumentJoin join = m_instance->registry().nextJoin(m_path);
         m_instance->connection().call([&] {
             Reference<css::frame::XController> controller = m_model->getCurrentController();
@@ -447,7 +456,7 @@ bool WordInstance::mergeWhole(const std::string& path, const Reference<css::fram
     if (!merged.is() || verdict.kind == FileContentKind::Text)
         return false;
     OfficeServices& services = this->services();
-    const std::string tag = services.nextDocumentTag();
+    const std::string tag = services.nextDocumentTag(m_registry->documentsBefore);
     const DocumentJoin join = m_registry->nextJoin(path);
     rtl::Reference<RefusingInteractionHandler> handler = new RefusingInteractionHandler;
     const OfficeShaping::WholeMerge whole = connection().call([&] {
@@ -466,6 +475,23 @@ bool WordInstance::mergeWhole(const std::string& path, const Reference<css::fram
     if (!whole.lost.empty())
         throw IncompleteCopy(err::AutomationError, lostInWords(whole.lost, path));
     return true;
+}
+
+void WordInstance::mergeShareResult(const std::string& path,
+                                    const Reference<css::frame::XModel>& merged,
+                                    MergeOptions::Between between)
+{
+    if (!merged.is())
+        throw Failure(err::AutomationError, "There is no merged document to merge into");
+    OfficeServices& services = this->services();
+    rtl::Reference<RefusingInteractionHandler> handler = new RefusingInteractionHandler;
+    const std::vector<std::string> lost = connection().call([&] {
+        return services.shaping().mergeShare(
+            merged, path,
+            inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get())), between);
+    });
+    if (!lost.empty())
+        throw IncompleteCopy(err::AutomationError, lostInWords(lost, path));
 }
 
 std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& path)
@@ -565,12 +591,25 @@ bool UnoWordAutomation::mergeWhole(const std::string& path)
     return instance->mergeWhole(path, m_registry->merged);
 }
 
-void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* merged)
+void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* merged,
+                                   const MergeShare& share)
 {
     m_registry->options = options;
     m_registry->merged = modelOfDocument(merged);
     m_registry->copies = 0;
     m_registry->bookmarkNames.clear();
+    m_registry->documentsBefore = 0;
+    m_registry->resultMergedAgain = share.resultMergedAgain;
+    // Names and numbers as one office merging the whole list would give them.
+    for (const auto& earlier : share.earlierDocuments)
+        m_registry->nextJoin(earlier);
+    m_registry->documentsBefore = static_cast<long>(share.earlierDocuments.size());
+}
+
+void UnoWordAutomation::mergeShareResult(const std::string& path)
+{
+    auto instance = std::make_shared<WordInstance>(m_connection, m_registry);
+    instance->mergeShareResult(path, m_registry->merged, m_registry->options.between);
 }
 
 std::shared_ptr<WordApplication> UnoWordAutomation::getRunningInstance()

@@ -189,7 +189,8 @@ std::shared_ptr<WordApplication> FakeOfficeSuite::createInstance()
     return instance;
 }
 
-void FakeOfficeSuite::beginMerge(const MergeOptions& options, OfficeDocument* merged)
+void FakeOfficeSuite::beginMerge(const MergeOptions& options, OfficeDocument* merged,
+                                 const MergeShare&)
 {
     mergedDocumentGiven.push_back(merged != nullptr);
     mergesBegun.push_back(options);

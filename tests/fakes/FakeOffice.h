@@ -24,7 +24,8 @@ public:
     std::shared_ptr<OfficeServiceManager> createServiceManager() override;
     std::shared_ptr<WordApplication> createInstance() override;
     std::shared_ptr<WordApplication> getRunningInstance() override;
-    void beginMerge(const MergeOptions& options, OfficeDocument* merged) override;
+    void beginMerge(const MergeOptions& options, OfficeDocument* merged,
+                    const MergeShare& share) override;
 
     // Readable files and their text; any other path fails to open with 53.
     std::map<std::string, std::string> files;

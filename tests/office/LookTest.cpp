@@ -194,9 +194,10 @@ public:
     {
         return m_inner.getRunningInstance();
     }
-    void beginMerge(const MergeOptions& options, OfficeDocument* merged) override
+    void beginMerge(const MergeOptions& options, OfficeDocument* merged,
+                    const MergeShare& share) override
     {
-        m_inner.beginMerge(options, merged);
+        m_inner.beginMerge(options, merged, share);
     }
     bool mergeWhole(const std::string& path) override
     {
