@@ -141,7 +141,11 @@ int runCommandLine(char** argv, const batch::CommandLine& line)
     surroundings.shareFolder = home->temporaryFolder() + "/shares";
     std::error_code ec;
     std::filesystem::create_directories(surroundings.shareFolder, ec);
-    const int status = batch::runMergeCommand(line.merge, office, word, surroundings,
+    // Offices named there are the run's: as many jobs as names unless told.
+    batch::MergeRequest request = line.merge;
+    if (request.jobs == 0 && !sharedPipes.empty())
+        request.jobs = static_cast<int>(sharedPipes.size());
+    const int status = batch::runMergeCommand(request, office, word, surroundings,
                                               {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
     // The office goes with the run; the bridge's threads do not survive
     // static destruction, so leave at once.

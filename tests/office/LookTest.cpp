@@ -5,6 +5,7 @@
 // result inside the office and over the bridge.
 
 #include "batch/BatchRun.h"
+#include "batch/SplitMerge.h"
 #include "platform/uno/OfficeShaping.h"
 #include "tests/fixtures/DocumentFacts.h"
 #include "tests/fixtures/FidelityDocuments.h"
@@ -25,6 +26,9 @@
 #include <com/sun/star/text/XTextTable.hpp>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
 
 namespace dv::office_test {
 namespace {
@@ -360,6 +364,130 @@ TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutAHeaderHoldingATableTravelsWhole)
     // The table is in the merged document's page style, not in its body.
     EXPECT_EQ(bodyTables(merged), 0);
     closeAllDocuments();
+}
+
+// Later shares of a split merge on connections of their own: to the test
+// office, or to none at all.
+class TestShareOffices : public batch::ShareOffices {
+public:
+    explicit TestShareOffices(bool reachable) : m_reachable(reachable) {}
+    Hands officeFor(int share) override
+    {
+        const std::lock_guard lock(m_mutex);
+        auto& hands = m_offices[share];
+        if (!hands.connection) {
+            uno::OfficeSettings settings = testOfficeSettings();
+            if (!m_reachable) {
+                // Nothing answers there, and no office can start.
+                settings.pipe = "docuvane-test-nobody-" + std::to_string(share);
+                settings.program = "/bin/false";
+                settings.startTimeout = std::chrono::seconds(2);
+            }
+            hands.connection = uno::makeOfficeConnection(settings);
+            hands.office = std::make_unique<uno::UnoOffice>(hands.connection);
+            hands.word = std::make_unique<uno::UnoWordAutomation>(hands.connection);
+        }
+        return {*hands.office, *hands.word};
+    }
+
+private:
+    struct Office {
+        std::shared_ptr<uno::OfficeConnection> connection;
+        std::unique_ptr<uno::UnoOffice> office;
+        std::unique_ptr<uno::UnoWordAutomation> word;
+    };
+    bool m_reachable;
+    std::mutex m_mutex;
+    std::map<int, Office> m_offices;
+};
+
+// What a split merge must keep as one office gives it.
+struct MergedFacts {
+    std::vector<fixtures::ParagraphFacts> paragraphs;
+    std::vector<fixtures::RunFacts> runs;
+    std::vector<fixtures::ChangeFacts> changes;
+    std::map<std::string, int> structures;
+};
+
+MergedFacts factsOf(const std::string& path)
+{
+    const auto model = fixtures::openHidden(TestOffice::instance().context(), path);
+    MergedFacts facts{fixtures::paragraphsOf(model), fixtures::runsOf(model),
+                      fixtures::trackedChangesOf(model), fixtures::structuresOf(model)};
+    uno::closeQuietly(Reference<css::lang::XComponent>(model, css::uno::UNO_QUERY));
+    return facts;
+}
+
+batch::BatchResult splitMerge(const std::vector<std::string>& paths, const MergeOptions& options,
+                              int jobs, batch::ShareOffices& others, const std::string& output)
+{
+    auto connection = uno::makeOfficeConnection(testOfficeSettings());
+    uno::UnoOffice office(connection);
+    uno::UnoWordAutomation word(connection);
+    batch::BatchJob job;
+    job.inputs = paths;
+    job.output = output;
+    job.filterName = "writer8";
+    job.overwrite = true;
+    job.options = options;
+    QuietProgress progress;
+    return batch::runSplitMerge(office, word, job, jobs, others,
+                                std::filesystem::path(output).parent_path().string(), progress);
+}
+
+class SplitMergeTest : public ::testing::TestWithParam<MergeOptions> {};
+
+TEST_P(SplitMergeTest, ThreeOfficesGiveWhatOneGives)
+{
+    const auto& d = documents();
+    const std::vector<std::string> paths = {
+        d.changes,       d.listsA, d.runs,   d.tableEnds, d.listsB,          d.fontsA,
+        d.boxesAndNotes, d.fontsB, d.listsA, d.changes,   d.characterStyles, d.tableEndsDocx};
+    const std::string dir = makeTempDir("split");
+    TestShareOffices others(true);
+    const auto one = splitMerge(paths, GetParam(), 1, others, dir + "/one.odt");
+    const auto three = splitMerge(paths, GetParam(), 3, others, dir + "/three.odt");
+    ASSERT_TRUE(one.allMerged()) << one.storeProblem;
+    ASSERT_TRUE(three.allMerged()) << three.storeProblem;
+    EXPECT_EQ(openComponentCount(), 0);
+
+    const MergedFacts expected = factsOf(dir + "/one.odt");
+    const MergedFacts split = factsOf(dir + "/three.odt");
+    EXPECT_EQ(split.structures, expected.structures);
+    EXPECT_EQ(split.changes, expected.changes);
+    EXPECT_GT(expected.changes.size(), 4U);
+    const fixtures::ParagraphMatch paragraphs =
+        fixtures::matchParagraphs(expected.paragraphs, split.paragraphs);
+    EXPECT_EQ(paragraphs.found, paragraphs.expected) << joined(paragraphs.problems);
+    EXPECT_EQ(paragraphs.sameLook, paragraphs.expected) << joined(paragraphs.problems);
+    EXPECT_EQ(paragraphs.sameLabel, paragraphs.expected) << joined(paragraphs.problems);
+    EXPECT_EQ(split.paragraphs.size(), expected.paragraphs.size());
+    const fixtures::RunMatch runs = fixtures::matchRuns(expected.runs, split.runs);
+    EXPECT_EQ(runs.found, runs.expected) << joined(runs.problems);
+    EXPECT_EQ(runs.sameLook, runs.expected) << joined(runs.problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SplitMergeTest,
+    ::testing::Values(MergeOptions{},
+                      MergeOptions{MergeOptions::Between::PageLayout, true, true, false},
+                      MergeOptions{MergeOptions::Between::PageBreak, false, false, true}));
+
+TEST(SplitMergeFailureTest, AShareWithoutAnOfficeIsToldPerDocumentAndTheRestIsStored)
+{
+    const auto& d = documents();
+    const std::vector<std::string> paths = {d.runs, d.fontsA, d.fontsB, d.listsA};
+    const std::string dir = makeTempDir("split-failure");
+    TestShareOffices others(false);
+    const auto result = splitMerge(paths, {}, 2, others, dir + "/merged.odt");
+    EXPECT_TRUE(result.stored) << result.storeProblem;
+    ASSERT_EQ(result.files.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(result.files[i].path, paths[i]);
+        EXPECT_EQ(result.files[i].merged, i < 2) << result.files[i].problem;
+        EXPECT_EQ(result.files[i].problem.empty(), i < 2) << result.files[i].problem;
+    }
+    EXPECT_EQ(openComponentCount(), 0);
 }
 
 } // namespace
