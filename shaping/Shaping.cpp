@@ -36,6 +36,10 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/style/XAutoStyle.hpp>
+#include <com/sun/star/style/XAutoStyleFamily.hpp>
+#include <com/sun/star/style/XAutoStyles.hpp>
+#include <com/sun/star/style/XAutoStylesSupplier.hpp>
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
@@ -325,6 +329,7 @@ public:
         Reference<css::uno::XInterface> first;
         Reference<css::uno::XInterface> last;
         Reference<css::container::XEnumeration> elements = text->createEnumeration();
+        WriteGroup group;
         // Over the bridge each call is a round trip: the end is found by the
         // exception rather than by asking before every element.
         for (;;) {
@@ -336,6 +341,7 @@ public:
             }
             Reference<css::text::XTextTable> table(any, UNO_QUERY);
             if (table.is()) {
+                write(group);
                 if (!first.is())
                     first = table;
                 last = table;
@@ -348,8 +354,9 @@ public:
             if (!first.is())
                 first = paragraph;
             last = paragraph;
-            pinParagraph(paragraph);
+            pinParagraph(paragraph, group);
         }
+        write(group);
         return {first, last};
     }
 
@@ -390,6 +397,57 @@ public:
     }
 
 private:
+    struct Run {
+        Reference<css::beans::XMultiPropertySet> properties;
+        Sequence<Any> look;
+        // Its look comes partly from a character style, which the merged
+        // document may define otherwise.
+        bool styled = false;
+    };
+
+    // Neighbouring paragraphs of one text that need the same values: one
+    // write over all of them costs what one paragraph's does. The runs'
+    // looks go back after it.
+    struct WriteGroup {
+        std::vector<Reference<css::beans::XMultiPropertySet>> paragraphs;
+        std::vector<rtl::OUString> names;
+        std::vector<Any> values;
+        std::vector<Run> runs;
+    };
+
+    void write(WriteGroup& group)
+    {
+        if (!group.paragraphs.empty()) {
+            const Sequence<rtl::OUString> names(group.names.data(),
+                                                static_cast<sal_Int32>(group.names.size()));
+            const Sequence<Any> values(group.values.data(),
+                                       static_cast<sal_Int32>(group.values.size()));
+            bool written = false;
+            if (group.paragraphs.size() > 1) {
+                try {
+                    Reference<css::text::XTextRange> start(group.paragraphs.front(),
+                                                           UNO_QUERY_THROW);
+                    Reference<css::text::XTextRange> end(group.paragraphs.back(), UNO_QUERY_THROW);
+                    Reference<css::text::XTextCursor> range =
+                        start->getText()->createTextCursorByRange(start->getStart());
+                    range->gotoRange(end->getEnd(), true);
+                    Reference<css::beans::XMultiPropertySet>(range, UNO_QUERY_THROW)
+                        ->setPropertyValues(names, values);
+                    written = true;
+                } catch (const css::lang::DisposedException&) {
+                    throw;
+                } catch (const css::uno::Exception&) {
+                    // One paragraph at a time, as the office takes it.
+                }
+            }
+            for (std::size_t i = 0; i < group.paragraphs.size() && !written; ++i)
+                group.paragraphs[i]->setPropertyValues(names, values);
+        }
+        for (const auto& run : group.runs)
+            run.properties->setPropertyValues(m_runNames, run.look);
+        group = WriteGroup();
+    }
+
     void pinTable(const Reference<css::text::XTextTable>& table)
     {
         Reference<css::beans::XPropertySet> properties(table, UNO_QUERY);
@@ -411,6 +469,31 @@ private:
         }
     }
 
+    // Where a name stands among sorted names; -1 where it does not.
+    static int indexOf(const Sequence<rtl::OUString>& names, const rtl::OUString& name)
+    {
+        const auto found = std::lower_bound(names.begin(), names.end(), name);
+        return found != names.end() && *found == name ? static_cast<int>(found - names.begin())
+                                                      : -1;
+    }
+
+    static int indexOf(const Sequence<rtl::OUString>& names, const char* name)
+    {
+        return indexOf(names, ascii(name));
+    }
+
+    static std::vector<int> indexesOf(const Sequence<rtl::OUString>& names,
+                                      const Sequence<rtl::OUString>& in)
+    {
+        std::vector<int> indexes;
+        for (const auto& name : names)
+            indexes.push_back(
+                static_cast<int>(std::lower_bound(in.begin(), in.end(), name) - in.begin()));
+        return indexes;
+    }
+
+    // Everything below works on each paragraph's values by position in
+    // the names read, learnt from the first paragraph.
     void learnNames(const Reference<css::beans::XMultiPropertySet>& paragraph)
     {
         if (m_namesKnown)
@@ -425,19 +508,111 @@ private:
         std::vector<const char*> writes(kRunLook.begin(), kRunLook.end());
         writes.insert(writes.end(), kParagraphLook.begin(), kParagraphLook.end());
         writes.push_back("NumberingStyleName");
-        m_listWrites = knownNames(sample, writes);
+        m_listWrites = indexesOf(knownNames(sample, writes), m_paragraphReads);
         writes.insert(writes.end(), kIndents.begin(), kIndents.end());
-        m_plainWrites = knownNames(sample, writes);
+        m_plainWrites = indexesOf(knownNames(sample, writes), m_paragraphReads);
         m_runNames = knownNames(sample, {kRunLook.begin(), kRunLook.end()});
+        m_runInReads = indexesOf(m_runNames, m_paragraphReads);
+        for (const char* name : kListReads)
+            m_listReadAt.push_back(indexOf(m_paragraphReads, name));
+        m_numberingAt = indexOf(m_paragraphReads, "NumberingStyleName");
+
+        // A run's look, its character style and its kind in one call.
+        std::vector<rtl::OUString> portionReads(m_runNames.begin(), m_runNames.end());
+        portionReads.push_back("CharStyleName");
+        portionReads.push_back("TextPortionType");
+        std::sort(portionReads.begin(), portionReads.end());
+        m_portionReads = Sequence<rtl::OUString>(portionReads.data(),
+                                                 static_cast<sal_Int32>(portionReads.size()));
+        m_runInPortion = indexesOf(m_runNames, m_portionReads);
+        m_portionStyleAt = indexOf(m_portionReads, "CharStyleName");
+        m_portionTypeAt = indexOf(m_portionReads, "TextPortionType");
+
+        // What a text cursor can set on many paragraphs at once.
+        Reference<css::text::XTextRange> range(paragraph, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> cursor(
+            range->getText()->createTextCursorByRange(range->getStart()), UNO_QUERY_THROW);
+        const Sequence<css::beans::Property> cursorProperties =
+            cursor->getPropertySetInfo()->getProperties();
+        std::set<rtl::OUString> settable;
+        for (const auto& property : cursorProperties)
+            settable.insert(property.Name);
+        m_groupable.assign(static_cast<std::size_t>(m_paragraphReads.getLength()), false);
+        for (sal_Int32 i = 0; i < m_paragraphReads.getLength(); ++i)
+            m_groupable[static_cast<std::size_t>(i)] = settable.count(m_paragraphReads[i]) > 0 &&
+                                                       m_paragraphReads[i] != "NumberingStyleName";
     }
 
-    struct Run {
-        Reference<css::beans::XMultiPropertySet> properties;
-        Sequence<Any> look;
-        // Its look comes partly from a character style, which the merged
-        // document may define otherwise.
-        bool styled = false;
-    };
+    // A character style gives a run a look the merged document may define
+    // otherwise: where none is used, runs need reading only where the
+    // paragraph's write resets them.
+    bool characterStylesUsed()
+    {
+        if (!m_characterStylesKnown) {
+            m_characterStylesKnown = true;
+            Reference<css::container::XNameAccess> styles = styleFamily(m_model, "CharacterStyles");
+            const Sequence<rtl::OUString> names = styles->getElementNames();
+            for (const auto& name : names) {
+                Reference<css::style::XStyle> style(styles->getByName(name), UNO_QUERY);
+                if (name != "Standard" && (!style.is() || style->isInUse())) {
+                    m_characterStylesUsed = true;
+                    break;
+                }
+            }
+        }
+        return m_characterStylesUsed;
+    }
+
+    // Whether some run's own formatting sets any of the names written: the
+    // office keeps the formatting of runs as automatic styles, one for each
+    // combination in use, so one look at those spares reading the runs of
+    // every paragraph whose write resets nothing they set.
+    bool runsSetAny(const std::vector<rtl::OUString>& names)
+    {
+        if (!m_runFormattingKnown) {
+            m_runFormattingKnown = true;
+            m_runFormatting = runFormatting();
+        }
+        if (!m_runFormatting)
+            return true;
+        return std::any_of(names.begin(), names.end(), [&](const rtl::OUString& name) {
+            return m_runFormatting->count(name) > 0;
+        });
+    }
+
+    // The look names the runs' own formatting sets anywhere; none when the
+    // office cannot tell.
+    std::optional<std::set<rtl::OUString>> runFormatting()
+    {
+        Reference<css::style::XAutoStylesSupplier> supplier(m_model, UNO_QUERY);
+        if (!supplier.is())
+            return std::nullopt;
+        Reference<css::style::XAutoStyleFamily> family;
+        try {
+            Reference<css::container::XNameAccess> families(supplier->getAutoStyles(), UNO_QUERY);
+            if (!families.is() || !(families->getByName("CharacterStyles") >>= family) ||
+                !family.is())
+                return std::nullopt;
+            std::set<rtl::OUString> set;
+            Reference<css::container::XEnumeration> styles = family->createEnumeration();
+            while (styles->hasMoreElements()) {
+                Reference<css::beans::XPropertyState> style(styles->nextElement(), UNO_QUERY);
+                if (!style.is())
+                    return std::nullopt;
+                const Sequence<css::beans::PropertyState> states =
+                    style->getPropertyStates(m_runNames);
+                for (sal_Int32 i = 0; i < states.getLength() && i < m_runNames.getLength(); ++i) {
+                    if (states[i] != css::beans::PropertyState_DEFAULT_VALUE)
+                        set.insert(m_runNames[i]);
+                }
+            }
+            return set;
+        } catch (const css::lang::DisposedException&) {
+            throw;
+        } catch (const css::uno::Exception&) {
+            return std::nullopt;
+        }
+    }
 
     // The runs of a paragraph with text of their own, with their looks, read
     // before the paragraph's look is written: that write resets them.
@@ -449,97 +624,125 @@ private:
             return runs;
         Reference<css::container::XEnumeration> portions = access->createEnumeration();
         while (portions->hasMoreElements()) {
-            Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+            Reference<css::beans::XMultiPropertySet> portion(portions->nextElement(), UNO_QUERY);
             if (!portion.is())
                 continue;
-            const rtl::OUString type = valueOf<rtl::OUString>(portion, "TextPortionType");
+            Sequence<Any> read;
+            try {
+                read = portion->getPropertyValues(m_portionReads);
+            } catch (const css::beans::UnknownPropertyException&) {
+                // Not a run of text.
+                continue;
+            }
+            if (read.getLength() != m_portionReads.getLength())
+                continue;
+            rtl::OUString type;
+            rtl::OUString style;
+            read[m_portionTypeAt] >>= type;
+            read[m_portionStyleAt] >>= style;
             if (type != "Text" && type != "TextField")
                 continue;
-            Reference<css::beans::XMultiPropertySet> multi(portion, UNO_QUERY);
-            if (!multi.is())
-                continue;
-            runs.push_back({multi, multi->getPropertyValues(m_runNames),
-                            !valueOf<rtl::OUString>(portion, "CharStyleName").isEmpty()});
+            Run run{portion, Sequence<Any>(m_runNames.getLength()), !style.isEmpty()};
+            Any* look = run.look.getArray();
+            for (std::size_t i = 0; i < m_runInPortion.size(); ++i)
+                look[i] = read[m_runInPortion[i]];
+            runs.push_back(std::move(run));
         }
         return runs;
     }
 
-    void pinParagraph(const Reference<css::beans::XMultiPropertySet>& paragraph)
+    void pinParagraph(const Reference<css::beans::XMultiPropertySet>& paragraph, WriteGroup& group)
     {
         learnNames(paragraph);
-        const Sequence<Any> read = paragraph->getPropertyValues(m_paragraphReads);
+        Sequence<Any> read = paragraph->getPropertyValues(m_paragraphReads);
         if (read.getLength() != m_paragraphReads.getLength())
             return;
-        std::map<rtl::OUString, Any> values;
-        for (sal_Int32 i = 0; i < m_paragraphReads.getLength(); ++i)
-            values[m_paragraphReads[i]] = read[i];
-        rtl::OUString listId;
-        rtl::OUString label;
-        rtl::OUString listStyle;
-        rtl::OUString pageStyle;
-        values["ListId"] >>= listId;
-        values["ListLabelString"] >>= label;
-        values["NumberingStyleName"] >>= listStyle;
-        if ((values["PageDescName"] >>= pageStyle) && !pageStyle.isEmpty())
+        Any* values = read.getArray();
+        std::array<rtl::OUString, kListReads.size()> list;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (m_listReadAt[i] >= 0)
+                values[m_listReadAt[i]] >>= list[i];
+        }
+        const auto& [listId, label, numberingStyle, pageStyle, paragraphStyle] = list;
+        if (!pageStyle.isEmpty())
             m_pageStarts.emplace_back(Reference<css::beans::XPropertySet>(paragraph, UNO_QUERY),
                                       pageStyle);
 
         // The outline numbering is one per document: a heading on it takes
         // the merged document's, so it gets its own copy, or none when the
         // source shows no number.
+        rtl::OUString listStyle = numberingStyle;
         if (!listStyle.isEmpty() && listStyle == outlineRuleName())
             listStyle = label.isEmpty() ? rtl::OUString() : outlineCopy();
         else
             listStyle = listStyleOfItsOwn(listStyle);
-        values["NumberingStyleName"] <<= listStyle;
+        if (m_numberingAt >= 0)
+            values[m_numberingAt] <<= listStyle;
         // After a paste the paragraphs of one list style form one list:
         // each of the source's lists restarts where it began.
         const bool restart =
             !listStyle.isEmpty() && !listId.isEmpty() && m_lists.insert(listId).second;
 
-        const std::vector<Run> runs = runsOf(paragraph);
-        const Sequence<rtl::OUString>& names = listStyle.isEmpty() ? m_plainWrites : m_listWrites;
-        const std::map<rtl::OUString, Any>* there =
-            mergedStyleLook(values["ParaStyleName"].get<rtl::OUString>());
-        std::vector<rtl::OUString> writeNames;
+        const std::vector<int>& writes = listStyle.isEmpty() ? m_plainWrites : m_listWrites;
+        const std::vector<std::optional<Any>>* there = mergedStyleLook(paragraphStyle);
+        std::vector<rtl::OUString> names;
         std::vector<Any> written;
-        bool lookWritten = false;
-        for (const auto& name : names) {
-            if (there) {
-                const auto given = there->find(name);
-                if (given != there->end() && given->second == values[name])
-                    continue;
-            }
-            writeNames.push_back(name);
-            written.push_back(values[name]);
-            lookWritten = lookWritten || name.startsWith("Char");
+        std::vector<rtl::OUString> lookWritten;
+        bool groupable = !restart;
+        for (const int at : writes) {
+            if (there && (*there)[at] && *(*there)[at] == values[at])
+                continue;
+            names.push_back(m_paragraphReads[at]);
+            written.push_back(values[at]);
+            if (m_paragraphReads[at].startsWith("Char"))
+                lookWritten.push_back(m_paragraphReads[at]);
+            groupable = groupable && m_groupable[at];
         }
         if (restart) {
-            writeNames.push_back("ParaIsNumberingRestart");
+            names.push_back("ParaIsNumberingRestart");
             written.push_back(Any(true));
         }
-        if (!writeNames.empty())
-            paragraph->setPropertyValues(
-                Sequence<rtl::OUString>(writeNames.data(),
-                                        static_cast<sal_Int32>(writeNames.size())),
-                Sequence<Any>(written.data(), static_cast<sal_Int32>(written.size())));
 
         // Each run gets its own look back where the paragraph's write reset
         // it; a run in a character style always, as the merged document may
         // define the style otherwise.
-        for (const auto& run : runs) {
-            bool same = !run.styled;
-            for (sal_Int32 i = 0; i < m_runNames.getLength() && same && lookWritten; ++i)
-                same = run.look[i] == values[m_runNames[i]];
-            if (!same)
-                run.properties->setPropertyValues(m_runNames, run.look);
+        std::vector<Run> runs;
+        const bool resets = !lookWritten.empty() && runsSetAny(lookWritten);
+        if (resets || characterStylesUsed()) {
+            for (auto& run : runsOf(paragraph)) {
+                bool same = !run.styled;
+                for (std::size_t i = 0; i < m_runInReads.size() && same && resets; ++i)
+                    same = run.look[static_cast<sal_Int32>(i)] == values[m_runInReads[i]];
+                if (!same)
+                    runs.push_back(std::move(run));
+            }
         }
+
+        const bool joins = groupable && !names.empty() && !group.paragraphs.empty() &&
+                           group.names == names && group.values == written;
+        if (!joins)
+            write(group);
+        if (names.empty()) {
+            group.runs = std::move(runs);
+            write(group);
+            return;
+        }
+        if (!joins) {
+            group.names = std::move(names);
+            group.values = std::move(written);
+        }
+        group.paragraphs.push_back(paragraph);
+        group.runs.insert(group.runs.end(), std::make_move_iterator(runs.begin()),
+                          std::make_move_iterator(runs.end()));
+        if (!groupable)
+            write(group);
     }
 
-    // What the merged document's paragraph style of that name gives, for
-    // each of the names written; none when there is no merged document or
-    // no such style (the paste brings the source's).
-    const std::map<rtl::OUString, Any>* mergedStyleLook(const rtl::OUString& style)
+    // What the merged document's paragraph style of that name gives, by
+    // position in the names read (empty where it has no such property);
+    // none when there is no merged document or no such style (the paste
+    // brings the source's).
+    const std::vector<std::optional<Any>>* mergedStyleLook(const rtl::OUString& style)
     {
         if (!m_merged.is() || style.isEmpty())
             return nullptr;
@@ -566,9 +769,12 @@ private:
         const Sequence<Any> given =
             Reference<css::beans::XMultiPropertySet>(definition, UNO_QUERY_THROW)
                 ->getPropertyValues(names);
-        std::map<rtl::OUString, Any> look;
-        for (sal_Int32 i = 0; i < names.getLength() && i < given.getLength(); ++i)
-            look[names[i]] = given[i];
+        std::vector<std::optional<Any>> look(
+            static_cast<std::size_t>(m_paragraphReads.getLength()));
+        for (sal_Int32 i = 0; i < names.getLength() && i < given.getLength(); ++i) {
+            if (const int at = indexOf(m_paragraphReads, names[i]); at >= 0)
+                look[static_cast<std::size_t>(at)] = given[i];
+        }
         entry = std::move(look);
         return &*entry;
     }
@@ -637,12 +843,24 @@ private:
     rtl::OUString m_tag;
     Reference<css::frame::XModel> m_merged;
     Reference<css::container::XNameAccess> m_mergedStyles;
-    std::map<rtl::OUString, std::optional<std::map<rtl::OUString, Any>>> m_mergedLooks;
+    std::map<rtl::OUString, std::optional<std::vector<std::optional<Any>>>> m_mergedLooks;
     bool m_namesKnown = false;
     Sequence<rtl::OUString> m_paragraphReads;
-    Sequence<rtl::OUString> m_plainWrites;
-    Sequence<rtl::OUString> m_listWrites;
+    std::vector<int> m_plainWrites;
+    std::vector<int> m_listWrites;
     Sequence<rtl::OUString> m_runNames;
+    std::vector<int> m_runInReads;
+    std::vector<int> m_listReadAt;
+    int m_numberingAt = -1;
+    Sequence<rtl::OUString> m_portionReads;
+    std::vector<int> m_runInPortion;
+    int m_portionStyleAt = -1;
+    int m_portionTypeAt = -1;
+    std::vector<bool> m_groupable;
+    bool m_characterStylesKnown = false;
+    bool m_characterStylesUsed = false;
+    bool m_runFormattingKnown = false;
+    std::optional<std::set<rtl::OUString>> m_runFormatting;
     std::set<rtl::OUString> m_lists;
     std::map<rtl::OUString, rtl::OUString> m_listNames;
     Reference<css::container::XNameAccess> m_numberingStyles;

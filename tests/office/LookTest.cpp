@@ -96,8 +96,9 @@ MergedLook mergeLookDocuments(const std::vector<std::string>& paths)
 TEST(LookTest, EveryRunKeepsItsLookTheSameInsideTheOfficeAndOverTheBridge)
 {
     const auto& d = documents();
-    const std::vector<std::string> paths = {
-        d.runs, d.tableFonts, d.boxesAndNotes, d.boxesAndNotesDocx, d.characterStyles, d.runs};
+    const std::vector<std::string> paths = {d.runs,          d.plainRuns,         d.tableFonts,
+                                            d.boxesAndNotes, d.boxesAndNotesDocx, d.characterStyles,
+                                            d.runs};
     EXPECT_EQ(uno::OfficeShaping(TestOffice::instance().context()).way(), "in the office");
 
     const auto expected = runsAlone(paths);
