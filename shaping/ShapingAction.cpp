@@ -4,8 +4,25 @@
 
 #include "shaping/Shaping.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 
 #include <exception>
@@ -17,6 +34,8 @@ namespace dv::shaping {
 using css::uno::Any;
 using css::uno::Reference;
 using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
@@ -80,18 +99,126 @@ JoinOptions joinOf(const Arguments& arguments)
     return join;
 }
 
+bool hasPageAnchoredObjects(const Reference<css::frame::XModel>& model)
+{
+    Reference<css::drawing::XDrawPageSupplier> supplier(model, UNO_QUERY);
+    if (!supplier.is())
+        return false;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Reference<css::container::XIndexAccess> shapes(supplier->getDrawPage(), UNO_QUERY);
+#pragma GCC diagnostic pop
+    const sal_Int32 count = shapes.is() ? shapes->getCount() : 0;
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::beans::XPropertySet> shape(shapes->getByIndex(i), UNO_QUERY);
+        css::text::TextContentAnchorType anchor = css::text::TextContentAnchorType_AT_PARAGRAPH;
+        if (shape.is() && (shape->getPropertyValue("AnchorType") >>= anchor) &&
+            anchor == css::text::TextContentAnchorType_AT_PAGE)
+            return true;
+    }
+    return false;
+}
+
+// Loads a document the way Documents.Open does, in one call: a document
+// that is no text document is closed again at once.
+Sequence<css::beans::NamedValue> openDocument(const Arguments& arguments)
+{
+    const auto office = arguments.get<Reference<css::uno::XComponentContext>>("Office");
+    if (!office.is())
+        throw css::uno::RuntimeException("no office to load the document in");
+    Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
+                                                    UNO_QUERY_THROW);
+    Reference<css::lang::XComponent> component;
+    try {
+        component = desktop->loadComponentFromURL(
+            arguments.get<rtl::OUString>("Url"), "_blank", 0,
+            arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"));
+    } catch (const css::uno::RuntimeException&) {
+        throw;
+    } catch (const css::uno::Exception&) {
+        // Told as "unreadable": the caller knows the question that was refused.
+    }
+    if (!component.is())
+        return namedValues({named("Refused", Any(rtl::OUString("unreadable")))});
+    Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
+    Reference<css::frame::XModel> model(component, UNO_QUERY);
+    if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is()) {
+        try {
+            if (Reference<css::util::XCloseable> closeable(component, UNO_QUERY); closeable.is())
+                closeable->close(true);
+            else
+                component->dispose();
+        } catch (const css::uno::Exception&) {
+            // Vetoed or gone: nothing more to do for it here.
+        }
+        return namedValues({named("Refused", Any(rtl::OUString("notText")))});
+    }
+    // Never laid out beyond what its view shows first: the copy needs no
+    // more, and the office would otherwise lay out the whole document in
+    // the background while the next calls wait for it. Objects anchored to
+    // a page are anchored to text before the copy, which needs their pages
+    // laid out.
+    if (!hasPageAnchoredObjects(model))
+        model->lockControllers();
+    rtl::OUString filter;
+    const Sequence<css::beans::PropertyValue> loadedWith = model->getArgs();
+    for (const auto& argument : loadedWith) {
+        if (argument.Name == "FilterName")
+            argument.Value >>= filter;
+    }
+    return namedValues({named("Model", Any(model)), named("FilterName", Any(filter))});
+}
+
+// What select-all takes in the document's view goes to the office's
+// clipboard, as a copy in its window puts it there.
+void copyToClipboard(const Reference<css::uno::XComponentContext>& office,
+                     const Reference<css::frame::XModel>& source)
+{
+    if (!office.is())
+        throw css::uno::RuntimeException("no office to copy in");
+    Reference<css::frame::XController> controller = source->getCurrentController();
+    if (!controller.is())
+        throw css::uno::RuntimeException("The document is no longer open");
+    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+        ->getViewCursor()
+        ->gotoStart(false);
+    css::frame::DispatchHelper::create(office)->executeDispatch(
+        Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
+        ".uno:SelectAll", {}, 0, {});
+    Reference<css::datatransfer::XTransferable> transferable =
+        Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
+            ->getTransferable();
+    if (!transferable.is())
+        throw css::uno::RuntimeException("The document has nothing to copy");
+    Reference<css::datatransfer::clipboard::XClipboard> clipboard(
+        office->getServiceManager()->createInstanceWithContext(
+            "com.sun.star.datatransfer.clipboard.SystemClipboard", office),
+        UNO_QUERY_THROW);
+    clipboard->setContents(transferable, nullptr);
+    // Back to the start, so the view has nothing further to show when it closes.
+    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+        ->getViewCursor()
+        ->gotoStart(false);
+}
+
 Sequence<css::beans::NamedValue> run(const Arguments& arguments)
 {
     const rtl::OUString action = arguments.get<rtl::OUString>("Action");
     if (action == "version")
         return namedValues({named("Version", Any(kShapingVersion))});
+    if (action == "open")
+        return openDocument(arguments);
     const Reference<css::frame::XModel> merged = arguments.model("Merged");
-    if (action == "prepare") {
+    if (action == "prepare" || action == "copy") {
         const Reference<css::frame::XModel> source = arguments.model("Source");
         if (!source.is())
             throw css::uno::RuntimeException("no document to prepare");
         const PrepareResult result =
             prepareCopy(source, merged, arguments.get<rtl::OUString>("Tag"), joinOf(arguments));
+        // The copy follows in the same call: no round trip between them.
+        if (action == "copy")
+            copyToClipboard(arguments.get<Reference<css::uno::XComponentContext>>("Office"),
+                            source);
         Sequence<rtl::OUString> lost(result.lost.data(),
                                      static_cast<sal_Int32>(result.lost.size()));
         return namedValues({named("Lost", Any(lost))});

@@ -7,32 +7,23 @@
 #include "bench/common/BenchOffice.h"
 #include "import/ImportRun.h"
 #include "platform/uno/OfficeConnection.h"
-#include "platform/uno/OfficeShaping.h"
 #include "platform/uno/UnoOffice.h"
 #include "tests/fakes/Fakes.h"
 
-#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
-#include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/DispatchHelper.hpp>
-#include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
-#include <com/sun/star/frame/XDispatchProvider.hpp>
-#include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
-#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace css = com::sun::star;
@@ -100,18 +91,48 @@ Result measure(const PrivateOffice& privateOffice, const std::vector<std::string
     return result;
 }
 
-// Where the time of one pass goes: the calls of Documents.Open, Copy,
-// the paste and quit, one by one, against a visible target as in a run.
+// CPU seconds the office's processes have used so far.
+double officeCpuSeconds(const PrivateOffice& office)
+{
+    double seconds = 0;
+    for (int pid : office.processes().pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // utime and stime: fields 14 and 15, the state being field 3.
+        std::istringstream fields(line.substr(close + 2));
+        std::string skipped;
+        for (int field = 3; field < 14; ++field)
+            fields >> skipped;
+        long user = 0;
+        long system = 0;
+        fields >> user >> system;
+        seconds += static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
+}
+
+// Where the time of one pass goes: the run's own calls through the real
+// adapters (Documents.Open, Copy, quit, the paste, the finishing step), one
+// by one, into a merged document made as the run makes it; and the CPU time
+// the office spent per document, the work it does after the last call
+// (laying the merged document out) included.
 void profile(const PrivateOffice& office, const std::string& name,
              const std::vector<std::string>& paths)
 {
-    auto context = office.context();
-    closeAll(context);
-    auto loader = css::frame::Desktop::create(context);
-    auto target = Reference<css::frame::XModel>(
-        loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, {}), UNO_QUERY_THROW);
-    Reference<css::frame::XDispatchProvider> targetFrame(target->getCurrentController()->getFrame(),
-                                                         UNO_QUERY_THROW);
+    closeAll(office.context());
+    dv::uno::UnoOffice unoOffice(office.connection());
+    dv::uno::UnoWordAutomation word(office.connection());
+    auto serviceManager = unoOffice.createServiceManager();
+    auto document = serviceManager->createDesktop()->loadComponentFromURL("private:factory/swriter",
+                                                                          "_blank", 0);
+    auto dispatcher = serviceManager->createDispatchHelper();
+    auto frame = document->getCurrentController()->getFrame();
+    word.beginMerge({}, document.get(), {});
+
     std::vector<std::pair<std::string, double>> phases;
     std::map<std::string, double> totals;
     auto lap = [&](const char* phase, Clock::time_point& since) {
@@ -121,50 +142,26 @@ void profile(const PrivateOffice& office, const std::string& name,
         totals[phase] += std::chrono::duration<double>(now - since).count() * 1000.0;
         since = now;
     };
-    int tag = 0;
-    dv::uno::OfficeShaping shaping(context);
+    const double cpuBefore = officeCpuSeconds(office);
     for (const auto& path : paths) {
         auto at = Clock::now();
-        auto services = context->getServiceManager();
-        Reference<css::frame::XComponentLoader> inputLoader(
-            services->createInstanceWithContext("com.sun.star.frame.Desktop", context),
-            UNO_QUERY_THROW);
-        lap("services", at);
-        auto model = Reference<css::frame::XModel>(
-            inputLoader->loadComponentFromURL(dv::uno::fileUrlOfPath(path), "_blank", 0,
-                                              dv::uno::inputLoadArguments(nullptr)),
-            UNO_QUERY_THROW);
-        model->getArgs();
-        lap("load hidden", at);
-        auto controller = model->getCurrentController();
-        shaping.shapeHiddenCopy(model, target, "profile" + std::to_string(++tag), {});
-        lap("shape the hidden copy (fidelity)", at);
-        Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
-            ->getViewCursor()
-            ->gotoStart(false);
-        lap("cursor to start", at);
-        css::frame::DispatchHelper::create(context)->executeDispatch(
-            Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
-            ".uno:SelectAll", "", 0, {});
-        lap("select all", at);
-        auto transferable =
-            Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
-                ->getTransferable();
-        lap("getTransferable", at);
-        Reference<css::datatransfer::clipboard::XClipboard> clipboard(
-            services->createInstanceWithContext(
-                "com.sun.star.datatransfer.clipboard.SystemClipboard", context),
-            UNO_QUERY_THROW);
-        clipboard->setContents(transferable, nullptr);
-        lap("setContents", at);
-        Reference<css::util::XCloseable>(model, UNO_QUERY_THROW)->close(true);
-        lap("close", at);
-        css::frame::DispatchHelper::create(context)->executeDispatch(targetFrame, ".uno:Paste", "",
-                                                                     0, {});
-        lap("paste dispatch", at);
-        shaping.finishPaste(target);
-        lap("finish the paste (fidelity)", at);
+        auto instance = word.createInstance();
+        auto opened = instance->DocumentsOpen(path);
+        lap("Documents.Open", at);
+        opened->Range()->Copy();
+        lap("Copy", at);
+        instance->quit();
+        lap("quit", at);
+        dispatcher->executeDispatch(*frame, ".uno:Paste", "", 0);
+        lap("paste", at);
+        document->finishPastedDocument();
+        lap("finish", at);
     }
+    // What the office still does in the background (the merged document's
+    // layout) is its work too: a call after a while waits for the rest.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    document->getCurrentController();
+    const double cpuMs = (officeCpuSeconds(office) - cpuBefore) * 1000.0;
     std::printf("profile of %s, ms per document:", name.c_str());
     double sum = 0;
     for (const auto& [phase, unused] : phases) {
@@ -172,9 +169,10 @@ void profile(const PrivateOffice& office, const std::string& name,
         sum += each;
         std::printf("  %s %.1f", phase.c_str(), each);
     }
-    std::printf("  (total %.1f)\n", sum);
+    std::printf("  (total %.1f; office CPU %.1f)\n", sum,
+                cpuMs / static_cast<double>(paths.size()));
     std::fflush(stdout);
-    closeAll(context);
+    closeAll(office.context());
 }
 
 int benchmark(bool profileOnly)

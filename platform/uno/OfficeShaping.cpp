@@ -164,6 +164,41 @@ std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::fra
     return lostOf(run(sequenceOf(arguments)));
 }
 
+std::vector<std::string> OfficeShaping::copyWhole(const Reference<css::frame::XModel>& source,
+                                                  const Reference<css::frame::XModel>& merged,
+                                                  const std::string& documentTag,
+                                                  const DocumentJoin& join)
+{
+    std::vector<css::beans::NamedValue> arguments = joinArguments(documentTag, join);
+    arguments.push_back(named("Action", Any(rtl::OUString("copy"))));
+    arguments.push_back(named("Office", Any(m_office)));
+    arguments.push_back(named("Source", Any(source)));
+    arguments.push_back(named("Merged", Any(merged)));
+    return lostOf(run(sequenceOf(arguments)));
+}
+
+OfficeShaping::OpenedDocument
+OfficeShaping::openDocument(const std::string& path,
+                            const Sequence<css::beans::PropertyValue>& loadArguments)
+{
+    const Sequence<css::beans::NamedValue> result = run(namedValues(
+        {named("Action", Any(rtl::OUString("open"))), named("Office", Any(m_office)),
+         named("Url", Any(fileUrlOfPath(path))), named("LoadArguments", Any(loadArguments))}));
+    OpenedDocument opened;
+    for (const auto& value : result) {
+        rtl::OUString text;
+        if (value.Name == "Model")
+            value.Value >>= opened.model;
+        else if (value.Name == "Refused" && (value.Value >>= text))
+            opened.refused = toUtf8(text);
+        else if (value.Name == "FilterName" && (value.Value >>= text))
+            opened.filterName = toUtf8(text);
+    }
+    if (opened.refused.empty() && !opened.model.is())
+        opened.refused = "unreadable";
+    return opened;
+}
+
 OfficeShaping::WholeMerge
 OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std::string& path,
                          const Sequence<css::beans::PropertyValue>& loadArguments,

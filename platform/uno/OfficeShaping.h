@@ -50,6 +50,22 @@ public:
                                              const css::uno::Reference<css::frame::XModel>& merged,
                                              const std::string& documentTag,
                                              const DocumentJoin& join);
+    // The same, and then the document's whole text (what select-all takes
+    // in its view) on the office's clipboard, in the same call.
+    std::vector<std::string> copyWhole(const css::uno::Reference<css::frame::XModel>& source,
+                                       const css::uno::Reference<css::frame::XModel>& merged,
+                                       const std::string& documentTag, const DocumentJoin& join);
+    // A document loaded into a window of its own with `loadArguments`, in
+    // one call. `refused` tells why there is none ("unreadable": the office
+    // could not load it; "notText": not a text document, closed again);
+    // `filterName` is the import filter that read it.
+    struct OpenedDocument {
+        css::uno::Reference<css::frame::XModel> model;
+        std::string refused;
+        std::string filterName;
+    };
+    OpenedDocument openDocument(const std::string& path,
+                                const css::uno::Sequence<css::beans::PropertyValue>& loadArguments);
     // One whole document loaded, shaped, copied into `merged` where its view
     // stands and closed, in one call. `refused` tells why nothing was merged
     // ("unreadable", "notText", "textImport"); `lost` what could not travel.

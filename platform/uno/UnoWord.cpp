@@ -9,16 +9,9 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
-#include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
-#include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
-#include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDispatchHelper.hpp>
-#include <com/sun/star/frame/XDispatchProvider.hpp>
-#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
@@ -35,8 +28,6 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
-#include <com/sun/star/text/XTextViewCursor.hpp>
-#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
@@ -46,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -146,24 +138,6 @@ public:
         return m_desktop;
     }
 
-    void dispatch(const Reference<css::frame::XFrame>& frame, const char* command)
-    {
-        if (!m_dispatcher.is())
-            m_dispatcher = css::frame::DispatchHelper::create(m_context);
-        m_dispatcher->executeDispatch(
-            Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW),
-            rtl::OUString::createFromAscii(command), rtl::OUString(), 0,
-            Sequence<css::beans::PropertyValue>());
-    }
-
-    const Reference<css::datatransfer::clipboard::XClipboard>& clipboard()
-    {
-        if (!m_clipboard.is())
-            m_clipboard.set(create("com.sun.star.datatransfer.clipboard.SystemClipboard"),
-                            UNO_QUERY_THROW);
-        return m_clipboard;
-    }
-
     // Names what the copy adds to a document (list styles, change marks)
     // apart from every other document merged through this office, and from
     // those `offset` documents merged before in other offices.
@@ -178,26 +152,11 @@ private:
 
     Reference<css::uno::XComponentContext> m_context;
     Reference<css::frame::XComponentLoader> m_desktop;
-    Reference<css::frame::XDispatchHelper> m_dispatcher;
-    Reference<css::datatransfer::clipboard::XClipboard> m_clipboard;
     OfficeShaping m_shaping;
     long m_documents = 0;
 };
 
 class WordInstance;
-
-// The office falls back to its plain-text import for anything it does not
-// recognise, programs and pictures included.
-bool readAsPlainText(const Reference<css::frame::XModel>& model)
-{
-    const Sequence<css::beans::PropertyValue> arguments = model->getArgs();
-    for (const auto& argument : arguments) {
-        rtl::OUString filter;
-        if (argument.Name == "FilterName" && (argument.Value >>= filter))
-            return filter.startsWith("Text");
-    }
-    return false;
-}
 
 // The text import shows each NUL byte as "#": the padding at the end goes.
 void dropPadding(const Reference<css::lang::XComponent>& component, std::size_t nuls)
@@ -301,6 +260,16 @@ public:
         return *m_services;
     }
 
+    // The services its documents were opened with: a document's own calls
+    // tell the office's loss themselves, without a check of their own.
+    OfficeServices& documentServices()
+    {
+        if (!m_bound || !m_services)
+            return services();
+        m_connection->checkGeneration(m_bound->generation());
+        return *m_services;
+    }
+
     // The connection as this instance's documents see it.
     BoundConnection connection() const
     {
@@ -344,33 +313,18 @@ public:
     {
     }
 
-    // Selects the whole document in its hidden view and hands the view's
-    // transferable to the office's clipboard.
+    // Shapes the document, selects all of it in its hidden view and hands
+    // the view's transferable to the office's clipboard, in one call.
     void Copy() override
     {
-        OfficeServices& services = m_instance->services();
+        OfficeServices& services = m_instance->documentServices();
         const std::string tag = services.nextDocumentTag(m_instance->registry().documentsBefore);
         const DocumentJoin join = m_instance->registry().nextJoin(m_path);
-        m_instance->connection().call([&] {
-            Reference<css::frame::XController> controller = m_model->getCurrentController();
-            if (!controller.is())
-                throw Failure(err::AutomationError, "The document is no longer open");
-            const std::vector<std::string> lost = services.shaping().shapeHiddenCopy(
-                m_model, m_instance->registry().merged, tag, join);
-            Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
-                ->getViewCursor()
-                ->gotoStart(false);
-            services.dispatch(controller->getFrame(), ".uno:SelectAll");
-            Reference<css::datatransfer::XTransferableSupplier> supplier(controller,
-                                                                         UNO_QUERY_THROW);
-            Reference<css::datatransfer::XTransferable> transferable = supplier->getTransferable();
-            if (!transferable.is())
-                throw Failure(err::AutomationError, "The document has nothing to copy");
-            const auto& clipboard = services.clipboard();
-            clipboard->setContents(transferable, nullptr);
-            if (!lost.empty())
-                throw IncompleteCopy(err::AutomationError, lostInWords(lost, m_path));
+        const std::vector<std::string> lost = m_instance->connection().call([&] {
+            return services.shaping().copyWhole(m_model, m_instance->registry().merged, tag, join);
         });
+        if (!lost.empty())
+            throw IncompleteCopy(err::AutomationError, lostInWords(lost, m_path));
     }
 
 private:
@@ -506,21 +460,16 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
     const Reference<css::frame::XModel> model = connection().call([&] {
         const Sequence<css::beans::PropertyValue> arguments =
             inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get()));
-        const Reference<css::frame::XComponentLoader>& desktop = services.desktop();
         // A refused question says more than the office's own message.
         const auto cannotRead = [&] {
             return handler->refused(path).value_or(failureOf(FailureKind::NotADocument, path));
         };
-        Reference<css::lang::XComponent> component;
-        try {
-            component = desktop->loadComponentFromURL(url, "_blank", 0, arguments);
-        } catch (const css::lang::DisposedException&) {
-            throw;
-        } catch (const css::uno::RuntimeException&) {
-            throw;
-        } catch (const css::uno::Exception&) {
-            // Told below, in words of its own.
-        }
+        // Loaded, checked and closed again when it is no text, in one call.
+        OfficeShaping::OpenedDocument opened = services.shaping().openDocument(path, arguments);
+        if (opened.refused == "notText")
+            throw Failure(err::AutomationError, "Not a text document: " + path,
+                          FailureKind::NotADocument);
+        Reference<css::lang::XComponent> component(opened.model.get());
         // The office's detection gives up on text holding NUL bytes (old
         // files padded at the end); its text import still reads them.
         // (Its detection may even call such a file a damaged package.)
@@ -532,9 +481,11 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
                 property("FilterName", Any(rtl::OUString("Text (encoded)")));
             asText[arguments.getLength() + 1] =
                 property("FilterOptions", Any(fromUtf8(facts.charset + ",CRLF,,,")));
-            component = desktop->loadComponentFromURL(url, "_blank", 0, asText);
+            component = services.desktop()->loadComponentFromURL(url, "_blank", 0, asText);
             if (component.is())
                 dropPadding(component, facts.paddingNuls);
+            opened.model.set(component, UNO_QUERY);
+            opened.filterName = "Text (encoded)";
         }
         if (!component.is())
             throw cannotRead();
@@ -545,14 +496,15 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
             closeQuietly(component);
             return failure;
         };
-        Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
-        Reference<css::frame::XModel> model(component, UNO_QUERY);
-        if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is())
+        if (!opened.model.is())
             throw refuse(Failure(err::AutomationError, "Not a text document: " + path,
                                  FailureKind::NotADocument));
-        if (verdict.kind == FileContentKind::Binary && readAsPlainText(model))
+        // The office falls back to its plain-text import for anything it
+        // does not recognise, programs and pictures included.
+        if (verdict.kind == FileContentKind::Binary &&
+            std::string_view(opened.filterName).starts_with("Text"))
             throw refuse(failureOf(FailureKind::NotADocument, path, verdict.reason));
-        return model;
+        return opened.model;
     });
     return std::make_shared<WordDocumentOfModel>(shared_from_this(), model, path);
 }
