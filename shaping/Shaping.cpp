@@ -63,6 +63,7 @@
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextFramesSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextSection.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
@@ -1045,11 +1046,166 @@ struct PagePartCopy {
     std::set<rtl::OUString> lost;
 };
 
+// Where an anchor stands in a text: which paragraph, how many characters in.
+std::pair<int, sal_Int32> placeIn(const Reference<css::text::XText>& text,
+                                  const Reference<css::text::XTextRange>& anchor)
+{
+    Reference<css::text::XTextRangeCompare> compare(text, UNO_QUERY_THROW);
+    Reference<css::container::XEnumeration> paragraphs =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    int index = 0;
+    while (paragraphs->hasMoreElements()) {
+        Reference<css::text::XTextRange> paragraph(paragraphs->nextElement(), UNO_QUERY);
+        if (!paragraph.is())
+            continue;
+        if (compare->compareRegionStarts(paragraph->getEnd(), anchor->getStart()) > 0) {
+            ++index;
+            continue;
+        }
+        Reference<css::text::XTextCursor> before =
+            text->createTextCursorByRange(paragraph->getStart());
+        before->gotoRange(anchor->getStart(), true);
+        return {index, before->getString().getLength()};
+    }
+    return {index, 0};
+}
+
+Reference<css::text::XTextRange> placeAt(const Reference<css::text::XText>& text,
+                                         std::pair<int, sal_Int32> place)
+{
+    Reference<css::container::XEnumeration> paragraphs =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    Reference<css::text::XTextRange> paragraph;
+    for (int i = 0; i <= place.first && paragraphs->hasMoreElements(); ++i)
+        paragraph.set(paragraphs->nextElement(), UNO_QUERY);
+    if (!paragraph.is())
+        return text->getEnd();
+    Reference<css::text::XTextCursor> at = text->createTextCursorByRange(paragraph->getStart());
+    at->goRight(static_cast<sal_Int16>(std::min<sal_Int32>(place.second, SAL_MAX_INT16)), false);
+    return Reference<css::text::XTextRange>(at, UNO_QUERY_THROW);
+}
+
+// What places a picture or a frame and how it looks.
+constexpr std::array kAnchoredLook = {"Graphic",
+                                      "GraphicCrop",
+                                      "Size",
+                                      "SizeType",
+                                      "WidthType",
+                                      "FrameIsAutomaticHeight",
+                                      "RelativeWidth",
+                                      "RelativeHeight",
+                                      "IsSyncHeightToWidth",
+                                      "IsSyncWidthToHeight",
+                                      "HoriOrient",
+                                      "HoriOrientPosition",
+                                      "HoriOrientRelation",
+                                      "VertOrient",
+                                      "VertOrientPosition",
+                                      "VertOrientRelation",
+                                      "PageToggle",
+                                      "Surround",
+                                      "SurroundAnchorOnly",
+                                      "SurroundContour",
+                                      "ContourOutside",
+                                      "Opaque",
+                                      "LeftMargin",
+                                      "RightMargin",
+                                      "TopMargin",
+                                      "BottomMargin",
+                                      "LeftBorder",
+                                      "RightBorder",
+                                      "TopBorder",
+                                      "BottomBorder",
+                                      "LeftBorderDistance",
+                                      "RightBorderDistance",
+                                      "TopBorderDistance",
+                                      "BottomBorderDistance",
+                                      "BackColor",
+                                      "BackTransparent",
+                                      "FillStyle",
+                                      "FillColor",
+                                      "FillTransparence",
+                                      "Transparency",
+                                      "HoriMirroredOnEvenPages",
+                                      "HoriMirroredOnOddPages",
+                                      "VertMirrored",
+                                      "GraphicRotation",
+                                      "AdjustLuminance",
+                                      "AdjustContrast",
+                                      "GraphicColorMode",
+                                      "TextVerticalAdjust",
+                                      "WritingMode",
+                                      "Title",
+                                      "Description",
+                                      "Print"};
+
+// The pictures and frames anchored in a header or footer, made again in
+// its copy where they stood: the office's text copy leaves them behind,
+// and a part holding only a picture has no text for the view to select.
+// Returns false when something there (a drawing shape) cannot be made again.
+bool copyAnchoredObjects(const Reference<css::text::XText>& from,
+                         const Reference<css::text::XText>& to, PagePartCopy& parts)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Reference<css::container::XIndexAccess> shapes(
+        Reference<css::drawing::XDrawPageSupplier>(parts.source, UNO_QUERY_THROW)->getDrawPage(),
+        UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+    Reference<css::lang::XMultiServiceFactory> factory(parts.merged, UNO_QUERY_THROW);
+    const Reference<css::uno::XInterface> fromText(from, UNO_QUERY);
+    bool all = true;
+    const sal_Int32 count = shapes->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::text::XTextContent> object(shapes->getByIndex(i), UNO_QUERY);
+        Reference<css::text::XTextRange> anchor = object.is() ? object->getAnchor() : nullptr;
+        if (!anchor.is() ||
+            Reference<css::uno::XInterface>(anchor->getText(), UNO_QUERY) != fromText)
+            continue;
+        Reference<css::lang::XServiceInfo> info(object, UNO_QUERY);
+        const char* kind = nullptr;
+        for (const char* service :
+             {"com.sun.star.text.TextGraphicObject", "com.sun.star.text.TextFrame"}) {
+            if (info.is() && info->supportsService(ascii(service)))
+                kind = service;
+        }
+        Reference<css::beans::XPropertySet> original(object, UNO_QUERY);
+        if (!kind || !original.is()) {
+            all = false;
+            continue;
+        }
+        Reference<css::beans::XPropertySet> copy(factory->createInstance(ascii(kind)),
+                                                 UNO_QUERY_THROW);
+        // The anchor's kind first: the position's meaning depends on it.
+        setIfPossible(copy, "AnchorType", original->getPropertyValue("AnchorType"));
+        const Reference<css::beans::XPropertySetInfo> known = original->getPropertySetInfo();
+        for (const char* name : kAnchoredLook) {
+            if (!known->hasPropertyByName(ascii(name)))
+                continue;
+            try {
+                setIfPossible(copy, ascii(name), original->getPropertyValue(ascii(name)));
+            } catch (const css::lang::DisposedException&) {
+                throw;
+            } catch (const css::uno::Exception&) {
+                // Not readable: the copy keeps its default.
+            }
+        }
+        to->insertTextContent(placeAt(to, placeIn(from, anchor)),
+                              Reference<css::text::XTextContent>(copy, UNO_QUERY_THROW), false);
+        Reference<css::text::XTextCopy> frameText(copy, UNO_QUERY);
+        Reference<css::text::XTextCopy> originalText(object, UNO_QUERY);
+        if (frameText.is() && originalText.is())
+            frameText->copyText(originalText);
+    }
+    return all;
+}
+
 // A header's or footer's content into another one's, with its formatting
 // and fields. The copy joins the empty paragraph a new header holds. The
 // office's text copy fails on tables and leaves anchored objects behind:
-// such a part is pasted through the merged document's view where that can
-// reach it, and reported as lost where not.
+// a part with a table is pasted through the merged document's view where
+// that can reach it, and reported as lost where not; pictures and frames
+// are made again.
 void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::text::XText>& to,
                   const rtl::OUString& pageStyle, bool reachable, PagePartCopy& parts)
 {
@@ -1067,9 +1223,9 @@ void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::
         parts.lost.insert("a header or footer holding a table");
         return;
     }
-    if (objects)
-        parts.lost.insert("the pictures, frames or shapes of a header or footer");
     target->copyText(source);
+    if (objects && !copyAnchoredObjects(from, to, parts))
+        parts.lost.insert("the shapes of a header or footer");
 }
 
 // A copy of a page style under another name, in the same or another

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace dv::office_test {
 namespace {
@@ -489,6 +490,27 @@ TEST(SplitMergeFailureTest, AShareWithoutAnOfficeIsToldPerDocumentAndTheRestIsSt
         EXPECT_EQ(result.files[i].problem.empty(), i < 2) << result.files[i].problem;
     }
     EXPECT_EQ(openComponentCount(), 0);
+}
+
+TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutAHeaderHoldingOnlyAPictureTravelsWhole)
+{
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
+        std::optional<ShapingWay> way;
+        if (bridge)
+            way.emplace("bridge");
+        closeAllDocuments();
+        RealRun run({documents().runs, documents().pictureHeader});
+        MergeOptions options;
+        options.between = MergeOptions::Between::PageLayout;
+        run.run.setMergeOptions(options);
+        run.click();
+        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+        ASSERT_EQ(run.recorded.passes.size(), 2u);
+        EXPECT_EQ(run.recorded.passes[1].lost, "");
+        EXPECT_EQ(fixtures::structuresOf(mergedModel()).at("pictures"), 1);
+        closeAllDocuments();
+    }
 }
 
 } // namespace
