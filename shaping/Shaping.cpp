@@ -1314,7 +1314,8 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
 void carryPageLayout(const Reference<css::frame::XModel>& source,
                      const Reference<css::frame::XModel>& merged, const rtl::OUString& tag,
                      const Reference<css::beans::XPropertySet>& firstElement,
-                     const ParagraphPinner& pinner, PrepareResult& result)
+                     const ParagraphPinner& pinner, const rtl::OUString& endnotePage,
+                     PrepareResult& result)
 {
     Reference<css::container::XNameAccess> pages = styleFamily(source, "PageStyles");
     Reference<css::beans::XPropertySet> atStart(bodyOf(source)->createTextCursor(),
@@ -1325,6 +1326,8 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
     std::set<rtl::OUString> names{firstStyle};
     for (const auto& [element, name] : pinner.pageStarts())
         names.insert(name);
+    if (!endnotePage.isEmpty())
+        names.insert(endnotePage);
     const std::set<rtl::OUString> used = pageStylesInUse(pages, names);
     if (!merged.is())
         reportPageParts(source, used, result);
@@ -1390,6 +1393,66 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
         result.lost.push_back(rtl::OUString::number(laterPages) +
                               " frame(s) or picture(s) anchored to a page after the first, "
                               "now on the document's first page");
+}
+
+// Endnotes gather at the merged document's end: with its own page layout
+// a document's endnotes go at its own end instead, on a page of their own
+// as alone. Its body goes into a section that collects them at its end,
+// after an empty paragraph, as low as the office allows, that starts the
+// endnote page. Returns that paragraph and the endnote page style's name;
+// none when the document has no endnotes, or starts or ends in a table or
+// a section (a section cannot start or end inside those).
+struct EndnotePage {
+    Reference<css::beans::XPropertySet> opener;
+    rtl::OUString pageStyle;
+};
+
+bool plainParagraph(const Reference<css::uno::XInterface>& element)
+{
+    Reference<css::beans::XPropertySet> paragraph(element, UNO_QUERY);
+    if (!paragraph.is() || Reference<css::text::XTextTable>(element, UNO_QUERY).is())
+        return false;
+    Reference<css::text::XTextSection> section;
+    paragraph->getPropertyValue("TextSection") >>= section;
+    return !section.is();
+}
+
+std::optional<EndnotePage> endnotesAtOwnEnd(const Reference<css::frame::XModel>& model,
+                                            const Reference<css::uno::XInterface>& first,
+                                            const Reference<css::uno::XInterface>& last)
+{
+    Reference<css::text::XEndnotesSupplier> endnotes(model, UNO_QUERY);
+    if (!endnotes.is() || endnotes->getEndnotes()->getCount() == 0 || !plainParagraph(first) ||
+        !plainParagraph(last))
+        return std::nullopt;
+    EndnotePage page;
+    Reference<css::beans::XPropertySet>(endnotes->getEndnoteSettings(), UNO_QUERY_THROW)
+        ->getPropertyValue("PageStyleName") >>= page.pageStyle;
+    if (page.pageStyle.isEmpty() || !styleFamily(model, "PageStyles")->hasByName(page.pageStyle))
+        return std::nullopt;
+
+    Reference<css::text::XText> text = bodyOf(model);
+    text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                 false);
+    Reference<css::container::XEnumerationAccess> end(text->createTextCursorByRange(text->getEnd()),
+                                                      UNO_QUERY_THROW);
+    page.opener.set(end->createEnumeration()->nextElement(), UNO_QUERY_THROW);
+    for (const char* name : {"CharHeight", "CharHeightAsian", "CharHeightComplex"})
+        setIfPossible(page.opener, ascii(name), Any(1.0f));
+    for (const char* name : {"ParaTopMargin", "ParaBottomMargin"})
+        setIfPossible(page.opener, ascii(name), Any(sal_Int32(0)));
+
+    Reference<css::text::XTextCursor> whole = text->createTextCursor();
+    whole->gotoStart(false);
+    whole->gotoEnd(true);
+    Reference<css::beans::XPropertySet> section(
+        Reference<css::lang::XMultiServiceFactory>(model, UNO_QUERY_THROW)
+            ->createInstance("com.sun.star.text.TextSection"),
+        UNO_QUERY_THROW);
+    section->setPropertyValue("EndnoteIsCollectAtTextEnd", Any(true));
+    text->insertTextContent(Reference<css::text::XTextRange>(whole, UNO_QUERY_THROW),
+                            Reference<css::text::XTextContent>(section, UNO_QUERY_THROW), true);
+    return page;
 }
 
 // Notes are numbered through the whole merged document: with its own page
@@ -1663,7 +1726,12 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
 
     if (join.between == Between::PageLayout) {
         keepNoteNumbers(source);
-        carryPageLayout(source, merged, tag, firstElement, pinner, result);
+        const std::optional<EndnotePage> endnotePage = endnotesAtOwnEnd(source, first, last);
+        carryPageLayout(source, merged, tag, firstElement, pinner,
+                        endnotePage ? endnotePage->pageStyle : rtl::OUString(), result);
+        if (endnotePage)
+            endnotePage->opener->setPropertyValue("PageDescName",
+                                                  Any(taggedName(endnotePage->pageStyle, tag)));
     } else {
         std::set<rtl::OUString> names{"Standard"};
         for (const auto& [element, name] : pinner.pageStarts())

@@ -21,9 +21,14 @@
 #include <com/sun/star/text/XEndnotesSupplier.hpp>
 #include <com/sun/star/text/XFootnote.hpp>
 #include <com/sun/star/text/XFootnotesSupplier.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -295,6 +300,52 @@ int emptyBodyParagraphs(const Reference<css::frame::XModel>& model)
 int bodyTables(const Reference<css::frame::XModel>& model)
 {
     return bodyElementsOf(model).tables;
+}
+
+// The page the view shows a range on.
+sal_Int16 pageOf(const Reference<css::frame::XModel>& model,
+                 const Reference<css::text::XTextRange>& range)
+{
+    Reference<css::text::XTextViewCursor> view =
+        Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(),
+                                                      css::uno::UNO_QUERY_THROW)
+            ->getViewCursor();
+    view->gotoRange(range, false);
+    return Reference<css::text::XPageCursor>(view, css::uno::UNO_QUERY_THROW)->getPage();
+}
+
+TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfTheirOwn)
+{
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
+        std::optional<ShapingWay> way;
+        if (bridge)
+            way.emplace("bridge");
+        closeAllDocuments();
+        // Alone: the body on page 1, its endnote on page 2.
+        RealRun run({documents().boxesAndNotes, documents().runs});
+        MergeOptions options;
+        options.between = MergeOptions::Between::PageLayout;
+        run.run.setMergeOptions(options);
+        run.click();
+        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+        const auto merged = mergedModel();
+        Reference<css::container::XIndexAccess> endnotes =
+            Reference<css::text::XEndnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)
+                ->getEndnotes();
+        ASSERT_EQ(endnotes->getCount(), 1);
+        EXPECT_EQ(pageOf(merged, Reference<css::text::XText>(endnotes->getByIndex(0),
+                                                             css::uno::UNO_QUERY_THROW)
+                                     ->getStart()),
+                  2);
+        Reference<css::util::XSearchable> search(merged, css::uno::UNO_QUERY_THROW);
+        Reference<css::util::XSearchDescriptor> what = search->createSearchDescriptor();
+        what->setSearchString("RUNS-FIRST");
+        Reference<css::text::XTextRange> next(search->findFirst(what), css::uno::UNO_QUERY);
+        ASSERT_TRUE(next.is());
+        EXPECT_EQ(pageOf(merged, next), 3);
+        closeAllDocuments();
+    }
 }
 
 class TableEndsTest : public ::testing::TestWithParam<MergeOptions::Between> {};
