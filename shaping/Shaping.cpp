@@ -987,14 +987,20 @@ void setIfPossible(const Reference<css::beans::XPropertySet>& to, const rtl::OUS
     }
 }
 
+// Which page shows a header or footer.
+enum class PageSide { First, Right, Left };
+
 // Pastes a header's or footer's whole content, tables and anchored objects
 // included, the way a paste carries them: through the merged document's
-// view, with its last paragraph showing the page style for a moment. Only
-// a part the last page shows can be reached: not a left page's, nor a right
-// page's when the first page has its own.
+// view, which reaches a header only where a page shows it. The page style
+// is shown for a moment at the merged document's end: its last paragraph
+// starts it on a right page (the office shows a first page's own header
+// only there), and for a left page, or a right page that is not the
+// style's first, a page break follows, numbered to give that side.
 bool pastePagePart(const Reference<css::frame::XModel>& source,
                    const Reference<css::frame::XModel>& merged, const rtl::OUString& pageStyle,
-                   const Reference<css::text::XText>& from, const Reference<css::text::XText>& to)
+                   PageSide side, const Reference<css::text::XText>& from,
+                   const Reference<css::text::XText>& to)
 {
     Reference<css::datatransfer::XTransferableTextSupplier> sourceView(
         source->getCurrentController(), UNO_QUERY);
@@ -1007,9 +1013,19 @@ bool pastePagePart(const Reference<css::frame::XModel>& source,
     Reference<css::beans::XPropertySet> last(body->createTextCursorByRange(body->getEnd()),
                                              UNO_QUERY_THROW);
     Reference<css::beans::XPropertyState> lastState(last, UNO_QUERY_THROW);
-    const bool hadPageStyle =
-        lastState->getPropertyState("PageDescName") == css::beans::PropertyState_DIRECT_VALUE;
-    const Any before = last->getPropertyValue("PageDescName");
+    // What the last paragraph had, to give back.
+    std::vector<std::pair<rtl::OUString, std::optional<Any>>> had;
+    for (const char* name : {"PageDescName", "PageNumberOffset", "BreakType"}) {
+        const bool direct =
+            lastState->getPropertyState(ascii(name)) == css::beans::PropertyState_DIRECT_VALUE;
+        had.emplace_back(ascii(name), direct
+                                          ? std::optional<Any>(last->getPropertyValue(ascii(name)))
+                                          : std::nullopt);
+    }
+    Reference<css::beans::XPropertySet> style(
+        styleFamily(merged, "PageStyles")->getByName(pageStyle), UNO_QUERY_THROW);
+    const Any follow = style->getPropertyValue("FollowStyle");
+    Reference<css::text::XTextRange> pageBreak;
     Reference<css::text::XTextViewCursor> view = mergedCursor->getViewCursor();
     bool pasted = false;
     try {
@@ -1021,21 +1037,60 @@ bool pastePagePart(const Reference<css::frame::XModel>& source,
                 Reference<css::text::XTextRange>(whole, UNO_QUERY));
         if (content.is()) {
             last->setPropertyValue("PageDescName", Any(pageStyle));
+            last->setPropertyValue("PageNumberOffset",
+                                   Any(sal_Int16(side == PageSide::Right ? 2 : 1)));
+            if (side != PageSide::First) {
+                style->setPropertyValue("FollowStyle", Any(pageStyle));
+                body->insertControlCharacter(body->getEnd(),
+                                             css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+                Reference<css::container::XEnumerationAccess> end(
+                    body->createTextCursorByRange(body->getEnd()), UNO_QUERY_THROW);
+                Reference<css::beans::XPropertySet> added(end->createEnumeration()->nextElement(),
+                                                          UNO_QUERY_THROW);
+                pageBreak.set(added, UNO_QUERY_THROW);
+                Reference<css::beans::XPropertyState> addedState(added, UNO_QUERY_THROW);
+                for (const char* name : {"PageDescName", "PageNumberOffset"}) {
+                    if (addedState->getPropertyState(ascii(name)) ==
+                        css::beans::PropertyState_DIRECT_VALUE)
+                        addedState->setPropertyToDefault(ascii(name));
+                }
+                added->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+            }
+            // The header is reached once the page showing it is laid out;
+            // where the view did not get there, nothing is pasted.
+            if (Reference<css::beans::XPropertySet> layout(mergedView, UNO_QUERY); layout.is())
+                layout->getPropertyValue("PageCount");
             view->gotoRange(to->getStart(), false);
+            Reference<css::text::XTextRangeCompare>(to, UNO_QUERY_THROW)
+                ->compareRegionStarts(to->getStart(), view->getStart());
             mergedView->insertTransferable(content);
             pasted = true;
         }
     } catch (const css::lang::DisposedException&) {
         throw;
     } catch (const css::uno::Exception&) {
-        // Nothing to select (a part holding only an anchored picture), or not
-        // reached on the page: reported as lost.
+        // Nothing to select, or not reached on the page: reported as lost.
     }
+    // The page break goes again (disposing its paragraph takes the office
+    // down): the paragraph that remains gets the last one's settings back.
+    if (pageBreak.is()) {
+        view->gotoRange(body->getStart(), false);
+        Reference<css::text::XTextCursor> added =
+            body->createTextCursorByRange(pageBreak->getStart());
+        added->goLeft(1, false);
+        added->gotoEnd(true);
+        added->setString({});
+        last.set(body->createTextCursorByRange(body->getEnd()), UNO_QUERY_THROW);
+        lastState.set(last, UNO_QUERY_THROW);
+    }
+    style->setPropertyValue("FollowStyle", follow);
     view->gotoRange(body->getEnd(), false);
-    if (hadPageStyle)
-        last->setPropertyValue("PageDescName", before);
-    else
-        lastState->setPropertyToDefault("PageDescName");
+    for (const auto& [name, value] : had) {
+        if (value)
+            last->setPropertyValue(name, *value);
+        else
+            lastState->setPropertyToDefault(name);
+    }
     return pasted;
 }
 
@@ -1207,7 +1262,7 @@ bool copyAnchoredObjects(const Reference<css::text::XText>& from,
 // that can reach it, and reported as lost where not; pictures and frames
 // are made again.
 void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::text::XText>& to,
-                  const rtl::OUString& pageStyle, bool reachable, PagePartCopy& parts)
+                  const rtl::OUString& pageStyle, PageSide side, PagePartCopy& parts)
 {
     Reference<css::text::XTextCopy> target(to, UNO_QUERY);
     Reference<css::text::XTextCopy> source(from, UNO_QUERY);
@@ -1217,7 +1272,7 @@ void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::
     const bool objects = parts.withObjects.count(Reference<css::uno::XInterface>(from, UNO_QUERY));
     // A part with a table but no text to select around it cannot go the
     // office's text copy: it is pasted where the view can reach it.
-    if (table && reachable && pastePagePart(parts.source, parts.merged, pageStyle, from, to))
+    if (table && pastePagePart(parts.source, parts.merged, pageStyle, side, from, to))
         return;
     if (table) {
         parts.lost.insert("a header or footer holding a table");
@@ -1298,12 +1353,13 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
         Reference<css::text::XText> to;
         source->getPropertyValue(ascii(part)) >>= from;
         copy->getPropertyValue(ascii(part)) >>= to;
-        // The last page of the merged document shows the first page's part,
-        // or the right page's where the first shares it.
-        const bool reachable =
-            !partName.ends_with("Left") && (partName.ends_with("First") || shared("FirstIsShared"));
+        // A style's first page shows the right page's part where it shares it.
+        const PageSide side = partName.ends_with("Left") ? PageSide::Left
+                              : partName.ends_with("First") || shared("FirstIsShared")
+                                  ? PageSide::First
+                                  : PageSide::Right;
         if (from.is() && to.is())
-            copyPagePart(from, to, name, reachable, *pageParts);
+            copyPagePart(from, to, name, side, *pageParts);
     }
 }
 

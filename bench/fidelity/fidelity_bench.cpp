@@ -582,6 +582,7 @@ int measure(const std::string& committed)
         {"table ends", {docs.tableEnds, docs.tableEndsDocx, docs.tableEnds}},
         {"page layout", {docs.pageLayout, docs.pictureHeader, docs.sections}},
         {"table header", {docs.tableHeader, docs.runs, docs.tableHeader}},
+        {"sided headers", {docs.sidedHeaders, docs.runs, docs.sidedHeaders}},
     };
 
     std::vector<Row> rows;

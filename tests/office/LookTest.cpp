@@ -543,6 +543,35 @@ TEST(SplitMergeFailureTest, AShareWithoutAnOfficeIsToldPerDocumentAndTheRestIsSt
     EXPECT_EQ(openComponentCount(), 0);
 }
 
+TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutFirstLeftAndRightHeadersHoldingTablesTravelWhole)
+{
+    closeAllDocuments();
+    const auto alone =
+        fixtures::openHidden(TestOffice::instance().context(), documents().sidedHeaders);
+    const int tablesAlone = fixtures::structuresOf(alone).at("tables");
+    uno::closeQuietly(Reference<css::lang::XComponent>(alone, css::uno::UNO_QUERY));
+    ASSERT_EQ(tablesAlone, 3);
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
+        std::optional<ShapingWay> way;
+        if (bridge)
+            way.emplace("bridge");
+        RealRun run({documents().runs, documents().sidedHeaders});
+        MergeOptions options;
+        options.between = MergeOptions::Between::PageLayout;
+        run.run.setMergeOptions(options);
+        run.click();
+        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+        ASSERT_EQ(run.recorded.passes.size(), 2u);
+        EXPECT_EQ(run.recorded.passes[1].lost, "");
+        const auto merged = mergedModel();
+        EXPECT_EQ(fixtures::structuresOf(merged).at("tables"), 3);
+        // None of them in the body.
+        EXPECT_EQ(bodyTables(merged), 0);
+        closeAllDocuments();
+    }
+}
+
 TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutAHeaderHoldingOnlyAPictureTravelsWhole)
 {
     for (const bool bridge : {false, true}) {
