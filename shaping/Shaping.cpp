@@ -1245,12 +1245,19 @@ bool copyAnchoredObjects(const Reference<css::text::XText>& from,
                 // Not readable: the copy keeps its default.
             }
         }
-        to->insertTextContent(placeAt(to, placeIn(from, anchor)),
-                              Reference<css::text::XTextContent>(copy, UNO_QUERY_THROW), false);
-        Reference<css::text::XTextCopy> frameText(copy, UNO_QUERY);
-        Reference<css::text::XTextCopy> originalText(object, UNO_QUERY);
-        if (frameText.is() && originalText.is())
-            frameText->copyText(originalText);
+        try {
+            to->insertTextContent(placeAt(to, placeIn(from, anchor)),
+                                  Reference<css::text::XTextContent>(copy, UNO_QUERY_THROW), false);
+            Reference<css::text::XTextCopy> frameText(copy, UNO_QUERY);
+            Reference<css::text::XTextCopy> originalText(object, UNO_QUERY);
+            if (frameText.is() && originalText.is())
+                frameText->copyText(originalText);
+        } catch (const css::lang::DisposedException&) {
+            throw;
+        } catch (const css::uno::Exception&) {
+            // The office would not place it there: reported as lost.
+            all = false;
+        }
     }
     return all;
 }
@@ -1488,6 +1495,25 @@ std::optional<EndnotePage> endnotesAtOwnEnd(const Reference<css::frame::XModel>&
         return std::nullopt;
 
     Reference<css::text::XText> text = bodyOf(model);
+    Reference<css::text::XTextCursor> whole = text->createTextCursor();
+    whole->gotoStart(false);
+    whole->gotoEnd(true);
+    Reference<css::beans::XPropertySet> section(
+        Reference<css::lang::XMultiServiceFactory>(model, UNO_QUERY_THROW)
+            ->createInstance("com.sun.star.text.TextSection"),
+        UNO_QUERY_THROW);
+    section->setPropertyValue("EndnoteIsCollectAtTextEnd", Any(true));
+    try {
+        text->insertTextContent(Reference<css::text::XTextRange>(whole, UNO_QUERY_THROW),
+                                Reference<css::text::XTextContent>(section, UNO_QUERY_THROW), true);
+    } catch (const css::lang::DisposedException&) {
+        throw;
+    } catch (const css::uno::Exception&) {
+        // The office would not make the section: the endnotes stay where
+        // the office puts them, at the merged document's end.
+        return std::nullopt;
+    }
+    // The section's last paragraph, so inside it.
     text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
                                  false);
     Reference<css::container::XEnumerationAccess> end(text->createTextCursorByRange(text->getEnd()),
@@ -1497,17 +1523,6 @@ std::optional<EndnotePage> endnotesAtOwnEnd(const Reference<css::frame::XModel>&
         setIfPossible(page.opener, ascii(name), Any(1.0f));
     for (const char* name : {"ParaTopMargin", "ParaBottomMargin"})
         setIfPossible(page.opener, ascii(name), Any(sal_Int32(0)));
-
-    Reference<css::text::XTextCursor> whole = text->createTextCursor();
-    whole->gotoStart(false);
-    whole->gotoEnd(true);
-    Reference<css::beans::XPropertySet> section(
-        Reference<css::lang::XMultiServiceFactory>(model, UNO_QUERY_THROW)
-            ->createInstance("com.sun.star.text.TextSection"),
-        UNO_QUERY_THROW);
-    section->setPropertyValue("EndnoteIsCollectAtTextEnd", Any(true));
-    text->insertTextContent(Reference<css::text::XTextRange>(whole, UNO_QUERY_THROW),
-                            Reference<css::text::XTextContent>(section, UNO_QUERY_THROW), true);
     return page;
 }
 
