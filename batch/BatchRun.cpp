@@ -71,9 +71,6 @@ void mergeShareResult(WordAutomation& word, ShareResult share, BatchResult& resu
     if (!share.mergedPath.empty() && std::any_of(share.files.begin(), share.files.end(), merged)) {
         try {
             word.mergeShareResult(share.mergedPath);
-        } catch (const IncompleteCopy& lost) {
-            auto first = std::find_if(share.files.begin(), share.files.end(), merged);
-            first->problem += (first->problem.empty() ? "" : "; ") + reasonOf(lost);
         } catch (const Failure& failure) {
             for (auto& file : share.files) {
                 if (file.merged)
@@ -131,7 +128,9 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         closer.emplace(document);
         dispatcher = serviceManager->createDispatchHelper();
         frame = document->getCurrentController()->getFrame();
-        document->holdLayout();
+        document->holdLayout(job.share.resultMergedAgain);
+        if (job.share.resultMergedAgain)
+            document->openShare("share" + std::to_string(job.share.earlierDocuments.size()));
         if (job.options.contents && !job.share.resultMergedAgain)
             document->insertContentsIndex();
     } catch (const Failure& failure) {
@@ -198,7 +197,9 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
                 // An empty paragraph left at the end is not worth failing the store.
             }
         }
-        if (job.options.contents && finishedHere)
+        // In a share this turns the entries into index marks, which the
+        // office that merges it again lists.
+        if (job.options.contents)
             document->updateContentsIndex();
         document->storeToFile(job.storePath.empty() ? job.output : job.storePath, job.filterName,
                               job.overwrite);

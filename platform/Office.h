@@ -64,9 +64,14 @@ public:
     // (the empty paragraph that closed the last copy).
     virtual void finishMerge() {}
     // For a run nobody watches: from now on the document is not laid out
-    // after each paste and keeps no undo steps; it is laid out once, when it
-    // is stored.
-    virtual void holdLayout() {}
+    // after each paste. It is laid out once, when page numbers or the stored
+    // file need it, unless `forGood` is set (a
+    // document only another office reads again).
+    virtual void holdLayout(bool forGood) { (void)forGood; }
+    // Before the first paste of a share of a merge that another office
+    // merges again: its start is marked for that office (`tag`: letters and
+    // digits, unique within the merge).
+    virtual void openShare(const std::string& tag) { (void)tag; }
     // Stores a copy of the document in the file at `path` through the
     // office's export filter of that name ("writer8", "MS Word 2007 XML",
     // "writer_pdf_Export"). An existing file is replaced only when

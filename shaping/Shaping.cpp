@@ -20,6 +20,7 @@
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/datatransfer/XTransferableTextSupplier.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/XRedlinesSupplier.hpp>
@@ -1911,72 +1912,30 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
     return result;
 }
 
-std::vector<rtl::OUString> mergeShare(const Reference<css::uno::XComponentContext>& office,
-                                      const Reference<css::frame::XModel>& merged,
-                                      const rtl::OUString& url,
-                                      const Sequence<css::beans::PropertyValue>& loadArguments,
-                                      Between between)
+void openShare(const Reference<css::frame::XModel>& merged, const rtl::OUString& tag)
 {
-    Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
-                                                    UNO_QUERY_THROW);
-    Reference<css::lang::XComponent> component =
-        desktop->loadComponentFromURL(url, "_blank", 0, loadArguments);
-    Reference<css::frame::XModel> source(component, UNO_QUERY);
-    if (!source.is())
-        throw css::uno::RuntimeException("the office could not open " + url);
-    struct Closed {
-        Reference<css::lang::XComponent> document;
-        ~Closed()
-        {
-            try {
-                if (Reference<css::util::XCloseable> closeable(document, UNO_QUERY); closeable.is())
-                    closeable->close(true);
-                else
-                    document->dispose();
-            } catch (...) {
-            }
-        }
-    } closed{component};
-    std::vector<rtl::OUString> lost;
-    // The page styles its documents brought, whole: the paste carries only
-    // their names.
-    if (between == Between::PageLayout) {
-        Reference<css::container::XNameAccess> pages = styleFamily(source, "PageStyles");
-        Reference<css::container::XNameAccess> there = styleFamily(merged, "PageStyles");
-        PagePartCopy parts;
-        parts.source = source;
-        parts.merged = merged;
-        parts.withObjects = textsWithObjects(source);
-        const Sequence<rtl::OUString> names = pages->getElementNames();
-        for (const auto& name : names) {
-            Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
-            if (there->hasByName(name) ||
-                !Reference<css::style::XStyle>(style, UNO_QUERY_THROW)->isUserDefined())
-                continue;
-            copyPageStyle(style, merged, name, valueOf<rtl::OUString>(style, "FollowStyle"),
-                          &parts);
-        }
-        lost.assign(parts.lost.begin(), parts.lost.end());
-    }
-    Reference<css::frame::XController> controller = source->getCurrentController();
-    if (!controller.is())
-        throw css::uno::RuntimeException("the document has no view to copy from");
-    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+    Reference<css::text::XText> text = bodyOf(merged);
+    // The break first: a mark in the empty paragraph would move on with it.
+    text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                 false);
+    text->insertTextContent(
+        text->getStart(),
+        newBookmark(merged, markName({MarkKind::AddedParagraph, utf8Of(tag), 1, {}})), false);
+    Reference<css::text::XTextViewCursorSupplier>(merged->getCurrentController(), UNO_QUERY_THROW)
         ->getViewCursor()
-        ->gotoStart(false);
-    css::frame::DispatchHelper::create(office)->executeDispatch(
-        Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
-        ".uno:SelectAll", {}, 0, {});
-    Reference<css::datatransfer::XTransferable> transferable =
-        Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
-            ->getTransferable();
-    if (!transferable.is())
-        throw css::uno::RuntimeException("the document has nothing to copy");
-    Reference<css::datatransfer::XTransferableSupplier>(merged->getCurrentController(),
-                                                        UNO_QUERY_THROW)
-        ->insertTransferable(transferable);
+        ->gotoEnd(false);
+}
+
+void mergeShare(const Reference<css::frame::XModel>& merged, const rtl::OUString& url)
+{
+    // The office's own insert: no view and no layout of a document that may
+    // be hundreds of pages long, and the page styles its documents brought
+    // come with their headers and footers whole.
+    Reference<css::text::XText> text = bodyOf(merged);
+    Reference<css::document::XDocumentInsertable>(text->createTextCursorByRange(text->getEnd()),
+                                                  UNO_QUERY_THROW)
+        ->insertDocumentFromURL(url, {});
     finishPaste(merged);
-    return lost;
 }
 
 int finishPaste(const Reference<css::frame::XModel>& merged)

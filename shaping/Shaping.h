@@ -82,14 +82,17 @@ MergeFileResult mergeFile(const css::uno::Reference<css::uno::XComponentContext>
                           bool refuseTextImport, const rtl::OUString& documentTag,
                           const JoinOptions& join);
 
+// Before the first paste into a merge that another office merges again: an
+// empty paragraph at the start, marked with `tag`, for that office's insert
+// to join into its own last paragraph, so that the first document's first
+// paragraph keeps its attributes (a page break, its page style). That
+// office's finishing step removes it.
+void openShare(const css::uno::Reference<css::frame::XModel>& merged, const rtl::OUString& tag);
+
 // A document another office merged for a share of the merge (its marks
-// kept), merged at the end of `merged`: its page styles with their headers
-// and footers first when documents keep their own page layout, then its
-// whole text, then the marks are finished. Returns what could not travel.
-std::vector<rtl::OUString>
-mergeShare(const css::uno::Reference<css::uno::XComponentContext>& office,
-           const css::uno::Reference<css::frame::XModel>& merged, const rtl::OUString& url,
-           const css::uno::Sequence<css::beans::PropertyValue>& loadArguments, Between between);
+// kept, its start opened), inserted at the end of `merged` by the office's
+// own insert, which brings its page styles whole; then the marks are finished.
+void mergeShare(const css::uno::Reference<css::frame::XModel>& merged, const rtl::OUString& url);
 
 // After each paste: the marks that arrived become tracked changes again and
 // the paragraphs added for the copy go. Returns the changes made again.

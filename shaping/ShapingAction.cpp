@@ -238,13 +238,12 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
                             named("Restored", Any(static_cast<sal_Int32>(result.restored)))});
     }
     if (action == "mergeShare") {
-        const std::vector<rtl::OUString> lost =
-            mergeShare(arguments.get<Reference<css::uno::XComponentContext>>("Office"), merged,
-                       arguments.get<rtl::OUString>("Url"),
-                       arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"),
-                       static_cast<Between>(arguments.get<sal_Int32>("Between")));
-        return namedValues({named("Lost", Any(Sequence<rtl::OUString>(
-                                              lost.data(), static_cast<sal_Int32>(lost.size()))))});
+        mergeShare(merged, arguments.get<rtl::OUString>("Url"));
+        return {};
+    }
+    if (action == "openShare") {
+        openShare(merged, arguments.get<rtl::OUString>("Tag"));
+        return {};
     }
     if (action == "finishPaste")
         return namedValues({named("Restored", Any(static_cast<sal_Int32>(finishPaste(merged))))});

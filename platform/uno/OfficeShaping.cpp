@@ -223,19 +223,22 @@ OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std:
     return whole;
 }
 
-std::vector<std::string>
-OfficeShaping::mergeShare(const Reference<css::frame::XModel>& merged, const std::string& path,
-                          const Sequence<css::beans::PropertyValue>& loadArguments,
-                          MergeOptions::Between between)
+void OfficeShaping::openShare(const Reference<css::frame::XModel>& merged, const std::string& tag)
 {
-    return lostOf(run(sequenceOf({
+    run(sequenceOf({
+        named("Action", Any(rtl::OUString("openShare"))),
+        named("Merged", Any(merged)),
+        named("Tag", Any(fromUtf8(tag))),
+    }));
+}
+
+void OfficeShaping::mergeShare(const Reference<css::frame::XModel>& merged, const std::string& path)
+{
+    run(sequenceOf({
         named("Action", Any(rtl::OUString("mergeShare"))),
-        named("Office", Any(m_office)),
         named("Merged", Any(merged)),
         named("Url", Any(fileUrlOfPath(path))),
-        named("LoadArguments", Any(loadArguments)),
-        named("Between", Any(static_cast<sal_Int32>(between))),
-    })));
+    }));
 }
 
 int OfficeShaping::finishPaste(const Reference<css::frame::XModel>& merged)

@@ -79,12 +79,11 @@ public:
                          bool refuseTextImport, const std::string& documentTag,
                          const DocumentJoin& join);
 
+    // Before the first paste into a merge another office merges again.
+    void openShare(const css::uno::Reference<css::frame::XModel>& merged, const std::string& tag);
     // A document another office merged for a share of this merge, with its
-    // marks, at the end of `merged`, finished. Returns what could not travel.
-    std::vector<std::string>
-    mergeShare(const css::uno::Reference<css::frame::XModel>& merged, const std::string& path,
-               const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
-               MergeOptions::Between between);
+    // marks, at the end of `merged`, finished.
+    void mergeShare(const css::uno::Reference<css::frame::XModel>& merged, const std::string& path);
 
     // After each paste: tracked changes made again, added paragraphs
     // removed. Returns the number of changes made again.

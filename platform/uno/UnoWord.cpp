@@ -233,8 +233,7 @@ public:
     // The whole document into `merged` in one call inside the office.
     bool mergeWhole(const std::string& path, const Reference<css::frame::XModel>& merged);
     // What another office merged for a share of the merge, into `merged`.
-    void mergeShareResult(const std::string& path, const Reference<css::frame::XModel>& merged,
-                          MergeOptions::Between between);
+    void mergeShareResult(const std::string& path, const Reference<css::frame::XModel>& merged);
 
     void quit() override
     {
@@ -432,20 +431,12 @@ bool WordInstance::mergeWhole(const std::string& path, const Reference<css::fram
 }
 
 void WordInstance::mergeShareResult(const std::string& path,
-                                    const Reference<css::frame::XModel>& merged,
-                                    MergeOptions::Between between)
+                                    const Reference<css::frame::XModel>& merged)
 {
     if (!merged.is())
         throw Failure(err::AutomationError, "There is no merged document to merge into");
     OfficeServices& services = this->services();
-    rtl::Reference<RefusingInteractionHandler> handler = new RefusingInteractionHandler;
-    const std::vector<std::string> lost = connection().call([&] {
-        return services.shaping().mergeShare(
-            merged, path,
-            inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get())), between);
-    });
-    if (!lost.empty())
-        throw IncompleteCopy(err::AutomationError, lostInWords(lost, path));
+    connection().call([&] { services.shaping().mergeShare(merged, path); });
 }
 
 std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& path)
@@ -561,7 +552,7 @@ void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* 
 void UnoWordAutomation::mergeShareResult(const std::string& path)
 {
     auto instance = std::make_shared<WordInstance>(m_connection, m_registry);
-    instance->mergeShareResult(path, m_registry->merged, m_registry->options.between);
+    instance->mergeShareResult(path, m_registry->merged);
 }
 
 std::shared_ptr<WordApplication> UnoWordAutomation::getRunningInstance()

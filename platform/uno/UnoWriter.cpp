@@ -6,8 +6,6 @@
 #include "platform/uno/OfficeShaping.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/document/XUndoManager.hpp>
-#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -27,7 +25,6 @@ namespace dv::uno {
 
 using css::uno::Reference;
 using css::uno::Sequence;
-using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
@@ -111,17 +108,20 @@ public:
         m_connection->call([&] { m_shaping.finishMerge(m_model); }, kMergedClosed);
     }
 
-    void holdLayout() override
+    void holdLayout(bool forGood) override
     {
         m_connection->call(
             [&] {
                 m_model->lockControllers();
                 m_layoutHeld = true;
-                if (const Reference<css::document::XUndoManagerSupplier> undo{m_model, UNO_QUERY};
-                    undo.is())
-                    undo->getUndoManager()->lock();
+                m_layoutHeldForGood = forGood;
             },
             kMergedClosed);
+    }
+
+    void openShare(const std::string& tag) override
+    {
+        m_connection->call([&] { m_shaping.openShare(m_model, tag); }, kMergedClosed);
     }
 
     const Reference<css::frame::XModel>& model() const { return m_model; }
@@ -151,14 +151,11 @@ private:
     // Laid out now, once: page numbers, the stored page count and a PDF need it.
     void releaseLayout()
     {
-        if (!m_layoutHeld)
+        if (!m_layoutHeld || m_layoutHeldForGood)
             return;
         m_layoutHeld = false;
         while (m_model->hasControllersLocked())
             m_model->unlockControllers();
-        if (const Reference<css::document::XUndoManagerSupplier> undo{m_model, UNO_QUERY};
-            undo.is() && undo->getUndoManager()->isLocked())
-            undo->getUndoManager()->unlock();
     }
 
     void store(const std::string& path, const std::string& filterName, bool overwrite)
@@ -206,6 +203,7 @@ private:
     Reference<css::frame::XModel> m_model;
     OfficeShaping m_shaping;
     bool m_layoutHeld = false;
+    bool m_layoutHeldForGood = false;
 };
 
 class UnoDesktop : public OfficeDesktop {

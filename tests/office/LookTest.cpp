@@ -15,9 +15,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XEndnotesSupplier.hpp>
 #include <com/sun/star/text/XFootnote.hpp>
 #include <com/sun/star/text/XFootnotesSupplier.hpp>
@@ -30,6 +33,7 @@
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -460,13 +464,38 @@ struct MergedFacts {
     std::vector<fixtures::RunFacts> runs;
     std::vector<fixtures::ChangeFacts> changes;
     std::map<std::string, int> structures;
+    // Every header's and footer's text, sorted.
+    std::vector<std::string> pageParts;
 };
+
+std::vector<std::string> pagePartsOf(const Reference<css::frame::XModel>& model)
+{
+    std::vector<std::string> parts;
+    const Reference<css::container::XNameAccess> pages(Reference<css::container::XNameAccess>(
+        Reference<css::style::XStyleFamiliesSupplier>(model, css::uno::UNO_QUERY_THROW)
+            ->getStyleFamilies()
+            ->getByName("PageStyles"),
+        css::uno::UNO_QUERY_THROW));
+    for (const auto& name : pages->getElementNames()) {
+        Reference<css::beans::XPropertySet> style(pages->getByName(name),
+                                                  css::uno::UNO_QUERY_THROW);
+        for (const char* part : {"HeaderText", "FooterText"}) {
+            Reference<css::text::XText> text;
+            if ((style->getPropertyValue(rtl::OUString::createFromAscii(part)) >>= text) &&
+                text.is() && !text->getString().isEmpty())
+                parts.push_back(uno::toUtf8(text->getString()));
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts;
+}
 
 MergedFacts factsOf(const std::string& path)
 {
     const auto model = fixtures::openHidden(TestOffice::instance().context(), path);
     MergedFacts facts{fixtures::paragraphsOf(model), fixtures::runsOf(model),
-                      fixtures::trackedChangesOf(model), fixtures::structuresOf(model)};
+                      fixtures::trackedChangesOf(model), fixtures::structuresOf(model),
+                      pagePartsOf(model)};
     uno::closeQuietly(Reference<css::lang::XComponent>(model, css::uno::UNO_QUERY));
     return facts;
 }
@@ -494,14 +523,19 @@ TEST_P(SplitMergeTest, ThreeOfficesGiveWhatOneGives)
 {
     const auto& d = documents();
     const std::vector<std::string> paths = {
-        d.changes,       d.listsA, d.runs,   d.tableEnds, d.listsB,          d.fontsA,
-        d.boxesAndNotes, d.fontsB, d.listsA, d.changes,   d.characterStyles, d.tableEndsDocx};
+        d.changes,         d.listsA,        d.runs,         d.tableEnds, d.listsB,
+        d.fontsA,          d.boxesAndNotes, d.fontsB,       d.listsA,    d.changes,
+        d.characterStyles, d.tableHeader,   d.tableEndsDocx};
     const std::string dir = makeTempDir("split");
     TestShareOffices others(true);
     const auto one = splitMerge(paths, GetParam(), 1, others, dir + "/one.odt");
     const auto three = splitMerge(paths, GetParam(), 3, others, dir + "/three.odt");
     ASSERT_TRUE(one.allMerged()) << one.storeProblem;
+    for (const auto& file : three.files)
+        EXPECT_TRUE(file.merged) << file.path << ": " << file.problem;
     ASSERT_TRUE(three.allMerged()) << three.storeProblem;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(three.files[i].problem, one.files[i].problem) << paths[i];
     EXPECT_EQ(openComponentCount(), 0);
 
     const MergedFacts expected = factsOf(dir + "/one.odt");
@@ -509,6 +543,7 @@ TEST_P(SplitMergeTest, ThreeOfficesGiveWhatOneGives)
     EXPECT_EQ(split.structures, expected.structures);
     EXPECT_EQ(split.changes, expected.changes);
     EXPECT_GT(expected.changes.size(), 4U);
+    EXPECT_EQ(split.pageParts, expected.pageParts);
     const fixtures::ParagraphMatch paragraphs =
         fixtures::matchParagraphs(expected.paragraphs, split.paragraphs);
     EXPECT_EQ(paragraphs.found, paragraphs.expected) << joined(paragraphs.problems);
