@@ -5,6 +5,10 @@
 #include "tests/office/OfficeHarness.h"
 #include "tests/office/TestDocuments.h"
 
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -267,6 +271,37 @@ TEST_F(BatchTest, MergesEveryKindOfDocumentIntoEachFormatAndLeavesNothingOpen)
             expectInOrder(reopened(output), docs);
         }
     }
+}
+
+TEST_F(BatchTest, TheStoredPageCountIsThatOfTheLaidOutDocument)
+{
+    // Laid out only once, before storing: the count in the file is still right.
+    const std::vector<std::string> paths = pathsOf(testDocuments().mergeable());
+    std::map<std::string, std::string> outputs;
+    for (const char* extension : {"odt", "pdf"}) {
+        outputs[extension] = dir + "/paged." + extension;
+        std::vector<std::string> arguments{"merge", "--between=page", "-o", outputs[extension]};
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+        ASSERT_EQ(docuvane(arguments).status, 0);
+    }
+    const std::string pdf = readFile(outputs["pdf"]);
+    int pdfPages = 0;
+    for (auto at = pdf.find("/Type/Page/"); at != std::string::npos;
+         at = pdf.find("/Type/Page/", at + 1))
+        ++pdfPages;
+    EXPECT_GE(pdfPages, static_cast<int>(paths.size()));
+
+    Reference<css::lang::XComponent> document = loadHidden(outputs["odt"]);
+    const css::uno::Sequence<css::beans::NamedValue> statistics =
+        Reference<css::document::XDocumentPropertiesSupplier>(document, css::uno::UNO_QUERY_THROW)
+            ->getDocumentProperties()
+            ->getDocumentStatistics();
+    uno::closeQuietly(document);
+    sal_Int32 stored = 0;
+    for (const auto& value : statistics)
+        if (value.Name == "PageCount")
+            value.Value >>= stored;
+    EXPECT_EQ(stored, pdfPages);
 }
 
 TEST_F(BatchTest, BadFilesAreListedWithTheirReasonsAndTheRestIsStored)
