@@ -1463,31 +1463,25 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
 // a document's endnotes go at its own end instead, on a page of their own
 // as alone. Its body goes into a section that collects them at its end,
 // after an empty paragraph, as low as the office allows, that starts the
-// endnote page. Returns that paragraph and the endnote page style's name;
-// none when the document has no endnotes, or starts or ends in a table or
-// a section (a section cannot start or end inside those).
+// endnote page. A section cannot start inside a table or another section:
+// an empty paragraph goes before one that opens the text, marked for
+// removal after the paste. Returns the paragraph that starts the endnote
+// page and the endnote page style's name; none when the document has no
+// endnotes.
 struct EndnotePage {
     Reference<css::beans::XPropertySet> opener;
     rtl::OUString pageStyle;
 };
 
-bool plainParagraph(const Reference<css::uno::XInterface>& element)
-{
-    Reference<css::beans::XPropertySet> paragraph(element, UNO_QUERY);
-    if (!paragraph.is() || Reference<css::text::XTextTable>(element, UNO_QUERY).is())
-        return false;
-    Reference<css::text::XTextSection> section;
-    paragraph->getPropertyValue("TextSection") >>= section;
-    return !section.is();
-}
+Reference<css::text::XTextContent> enclosingBlock(const Reference<css::uno::XInterface>& element);
 
 std::optional<EndnotePage> endnotesAtOwnEnd(const Reference<css::frame::XModel>& model,
+                                            const rtl::OUString& tag,
                                             const Reference<css::uno::XInterface>& first,
                                             const Reference<css::uno::XInterface>& last)
 {
     Reference<css::text::XEndnotesSupplier> endnotes(model, UNO_QUERY);
-    if (!endnotes.is() || endnotes->getEndnotes()->getCount() == 0 || !plainParagraph(first) ||
-        !plainParagraph(last))
+    if (!endnotes.is() || endnotes->getEndnotes()->getCount() == 0 || !first.is() || !last.is())
         return std::nullopt;
     EndnotePage page;
     Reference<css::beans::XPropertySet>(endnotes->getEndnoteSettings(), UNO_QUERY_THROW)
@@ -1496,13 +1490,34 @@ std::optional<EndnotePage> endnotesAtOwnEnd(const Reference<css::frame::XModel>&
         return std::nullopt;
 
     Reference<css::text::XText> text = bodyOf(model);
+    Reference<css::lang::XMultiServiceFactory> factory(model, UNO_QUERY_THROW);
+    const Reference<css::text::XTextContent> opening = enclosingBlock(first);
+    const Reference<css::text::XTextContent> closing = enclosingBlock(last);
+    Reference<css::text::XRelativeTextContentInsert> relative(text, UNO_QUERY_THROW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (opening.is()) {
+        relative->insertTextContentBefore(
+            Reference<css::text::XTextContent>(
+                factory->createInstance("com.sun.star.text.Paragraph"), UNO_QUERY_THROW),
+            opening);
+        text->insertTextContent(
+            text->getStart(),
+            newBookmark(model, markName({MarkKind::AddedParagraph, utf8Of(tag), 2, {}})), false);
+    }
+    // A paragraph after what closes the text: the section ends in it, and
+    // the endnote page starts there.
+    if (closing.is())
+        relative->insertTextContentAfter(
+            Reference<css::text::XTextContent>(
+                factory->createInstance("com.sun.star.text.Paragraph"), UNO_QUERY_THROW),
+            closing);
+#pragma GCC diagnostic pop
     Reference<css::text::XTextCursor> whole = text->createTextCursor();
     whole->gotoStart(false);
     whole->gotoEnd(true);
     Reference<css::beans::XPropertySet> section(
-        Reference<css::lang::XMultiServiceFactory>(model, UNO_QUERY_THROW)
-            ->createInstance("com.sun.star.text.TextSection"),
-        UNO_QUERY_THROW);
+        factory->createInstance("com.sun.star.text.TextSection"), UNO_QUERY_THROW);
     section->setPropertyValue("EndnoteIsCollectAtTextEnd", Any(true));
     try {
         text->insertTextContent(Reference<css::text::XTextRange>(whole, UNO_QUERY_THROW),
@@ -1514,9 +1529,11 @@ std::optional<EndnotePage> endnotesAtOwnEnd(const Reference<css::frame::XModel>&
         // the office puts them, at the merged document's end.
         return std::nullopt;
     }
-    // The section's last paragraph, so inside it.
-    text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
-                                 false);
+    // The section's last paragraph, so inside it; after a closing table or
+    // section the one put there.
+    if (!closing.is())
+        text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                     false);
     Reference<css::container::XEnumerationAccess> end(text->createTextCursorByRange(text->getEnd()),
                                                       UNO_QUERY_THROW);
     page.opener.set(end->createEnumeration()->nextElement(), UNO_QUERY_THROW);
@@ -1798,7 +1815,7 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
 
     if (join.between == Between::PageLayout) {
         keepNoteNumbers(source);
-        const std::optional<EndnotePage> endnotePage = endnotesAtOwnEnd(source, first, last);
+        const std::optional<EndnotePage> endnotePage = endnotesAtOwnEnd(source, tag, first, last);
         carryPageLayout(source, merged, tag, firstElement, pinner,
                         endnotePage ? endnotePage->pageStyle : rtl::OUString(), result);
         if (endnotePage)

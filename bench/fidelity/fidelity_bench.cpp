@@ -580,6 +580,7 @@ int measure(const std::string& committed)
         {"char styles", {docs.characterStyles, docs.runs, docs.characterStyles}},
         {"custom fields", {docs.customFields, docs.fontsA, docs.customFields}},
         {"table ends", {docs.tableEnds, docs.tableEndsDocx, docs.tableEnds}},
+        {"table notes", {docs.tableEndsNotes, docs.runs, docs.tableEndsNotes}},
         {"page layout", {docs.pageLayout, docs.pictureHeader, docs.sections}},
         {"table header", {docs.tableHeader, docs.runs, docs.tableHeader}},
         {"sided headers", {docs.sidedHeaders, docs.runs, docs.sidedHeaders}},

@@ -320,35 +320,40 @@ sal_Int16 pageOf(const Reference<css::frame::XModel>& model,
 
 TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfTheirOwn)
 {
-    for (const bool bridge : {false, true}) {
-        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
-        std::optional<ShapingWay> way;
-        if (bridge)
-            way.emplace("bridge");
-        closeAllDocuments();
-        // Alone: the body on page 1, its endnote on page 2.
-        RealRun run({documents().boxesAndNotes, documents().runs});
-        MergeOptions options;
-        options.between = MergeOptions::Between::PageLayout;
-        run.run.setMergeOptions(options);
-        run.click();
-        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
-        const auto merged = mergedModel();
-        Reference<css::container::XIndexAccess> endnotes =
-            Reference<css::text::XEndnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)
-                ->getEndnotes();
-        ASSERT_EQ(endnotes->getCount(), 1);
-        EXPECT_EQ(pageOf(merged, Reference<css::text::XText>(endnotes->getByIndex(0),
-                                                             css::uno::UNO_QUERY_THROW)
-                                     ->getStart()),
-                  2);
-        Reference<css::util::XSearchable> search(merged, css::uno::UNO_QUERY_THROW);
-        Reference<css::util::XSearchDescriptor> what = search->createSearchDescriptor();
-        what->setSearchString("RUNS-FIRST");
-        Reference<css::text::XTextRange> next(search->findFirst(what), css::uno::UNO_QUERY);
-        ASSERT_TRUE(next.is());
-        EXPECT_EQ(pageOf(merged, next), 3);
-        closeAllDocuments();
+    // Alone: the body on page 1, its endnote on page 2; one of them starts
+    // and ends with a table.
+    for (const auto& noted : {documents().boxesAndNotes, documents().tableEndsNotes}) {
+        for (const bool bridge : {false, true}) {
+            SCOPED_TRACE(noted + (bridge ? " over the bridge" : " in the office"));
+            std::optional<ShapingWay> way;
+            if (bridge)
+                way.emplace("bridge");
+            closeAllDocuments();
+            RealRun run({noted, documents().runs});
+            MergeOptions options;
+            options.between = MergeOptions::Between::PageLayout;
+            run.run.setMergeOptions(options);
+            run.click();
+            EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+            const auto merged = mergedModel();
+            Reference<css::container::XIndexAccess> endnotes =
+                Reference<css::text::XEndnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)
+                    ->getEndnotes();
+            ASSERT_EQ(endnotes->getCount(), 1);
+            EXPECT_EQ(pageOf(merged, Reference<css::text::XText>(endnotes->getByIndex(0),
+                                                                 css::uno::UNO_QUERY_THROW)
+                                         ->getStart()),
+                      2);
+            Reference<css::util::XSearchable> search(merged, css::uno::UNO_QUERY_THROW);
+            Reference<css::util::XSearchDescriptor> what = search->createSearchDescriptor();
+            what->setSearchString("RUNS-FIRST");
+            Reference<css::text::XTextRange> next(search->findFirst(what), css::uno::UNO_QUERY);
+            ASSERT_TRUE(next.is());
+            EXPECT_EQ(pageOf(merged, next), 3);
+            // No paragraph added for the section is left before the table.
+            EXPECT_THAT(mergedDocumentText(), ::testing::Not(::testing::StartsWith("\n")));
+            closeAllDocuments();
+        }
     }
 }
 
