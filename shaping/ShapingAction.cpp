@@ -27,6 +27,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <malloc.h>
 #include <map>
 
 namespace dv::shaping {
@@ -208,6 +209,20 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
         return namedValues({named("Version", Any(kShapingVersion))});
     if (action == "open")
         return openDocument(arguments);
+    if (action == "trim") {
+        // What a closed document freed goes back to the system: the
+        // allocator would keep it, and a shared office would only grow.
+        malloc_trim(0);
+        return {};
+    }
+    if (action == "heap") {
+        // Memory the process's allocator holds in use, for the benchmarks:
+        // what a closed document left behind, apart from what the allocator
+        // keeps for later.
+        const struct mallinfo2 heap = mallinfo2();
+        return namedValues(
+            {named("InUse", Any(static_cast<sal_Int64>(heap.uordblks + heap.hblkhd)))});
+    }
     const Reference<css::frame::XModel> merged = arguments.model("Merged");
     if (action == "prepare" || action == "copy") {
         const Reference<css::frame::XModel> source = arguments.model("Source");

@@ -266,6 +266,21 @@ void OfficeShaping::updateContentsIndexes(const Reference<css::frame::XModel>& m
     run(onMerged("updateContents", merged));
 }
 
+void OfficeShaping::releaseFreeMemory()
+{
+    run(namedValues({named("Action", Any(rtl::OUString("trim")))}));
+}
+
+long long OfficeShaping::heapInUse()
+{
+    sal_Int64 bytes = 0;
+    for (const auto& value : run(namedValues({named("Action", Any(rtl::OUString("heap")))}))) {
+        if (value.Name == "InUse")
+            value.Value >>= bytes;
+    }
+    return bytes;
+}
+
 std::string OfficeShaping::way()
 {
     if (forcedOverTheBridge())

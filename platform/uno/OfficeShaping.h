@@ -93,6 +93,13 @@ public:
     void insertContentsIndex(const css::uno::Reference<css::frame::XModel>& merged);
     void updateContentsIndexes(const css::uno::Reference<css::frame::XModel>& merged);
 
+    // Hands the memory the allocator of the process the shaping runs in
+    // holds free back to the system.
+    void releaseFreeMemory();
+    // Bytes the allocator of the process the shaping runs in holds in use:
+    // the office's own when it runs there.
+    long long heapInUse();
+
     // "in the office", or "over the bridge" with the reason the office could
     // not load the component.
     std::string way();

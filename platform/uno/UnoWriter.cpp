@@ -143,7 +143,15 @@ public:
     void close() override
     {
         m_connection->call(
-            [&] { closeQuietly(Reference<css::lang::XComponent>(m_model, UNO_QUERY_THROW)); },
+            [&] {
+                closeQuietly(Reference<css::lang::XComponent>(m_model, UNO_QUERY_THROW));
+                // An office that goes on (a shared one) gives back what the
+                // document took, instead of keeping it for later.
+                try {
+                    m_shaping.releaseFreeMemory();
+                } catch (const css::uno::Exception&) {
+                }
+            },
             kMergedClosed);
     }
 
