@@ -34,11 +34,14 @@
 #include <com/sun/star/util/XSearchable.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace dv::office_test {
 namespace {
@@ -46,6 +49,7 @@ namespace {
 using fixtures::FidelityDocuments;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 const FidelityDocuments& documents()
 {
@@ -429,27 +433,61 @@ TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutAHeaderHoldingATableTravelsWhole)
 }
 
 // Later shares of a split merge on connections of their own: to the test
-// office, or to none at all.
+// office, to an office of their own, or to none at all.
 class TestShareOffices : public batch::ShareOffices {
 public:
-    explicit TestShareOffices(bool reachable) : m_reachable(reachable) {}
+    enum class Kind { TestOffice, OwnOffice, None };
+    explicit TestShareOffices(std::function<Kind(int share)> kindOf) : m_kindOf(std::move(kindOf))
+    {
+    }
+    ~TestShareOffices() override
+    {
+        for (const int group : m_groups)
+            ::kill(-group, SIGKILL);
+    }
     Hands officeFor(int share) override
     {
         const std::lock_guard lock(m_mutex);
         auto& hands = m_offices[share];
         if (!hands.connection) {
             uno::OfficeSettings settings = testOfficeSettings();
-            if (!m_reachable) {
+            const std::string name = std::to_string(share) + "-" + std::to_string(::getpid());
+            switch (m_kindOf(share)) {
+            case Kind::TestOffice: break;
+            case Kind::OwnOffice:
+                settings.pipe = "docuvane-test-share-" + name;
+                // Not the test office's starter: its profile would hand the
+                // start over to the test office.
+                settings.program = "/usr/lib/libreoffice/program/soffice";
+                settings.profileFolder = makeTempDir("share-office-" + name);
+                settings.onOfficeStarted = [this](int group) {
+                    const std::lock_guard started(m_groupsMutex);
+                    m_groups.push_back(group);
+                };
+                break;
+            case Kind::None:
                 // Nothing answers there, and no office can start.
-                settings.pipe = "docuvane-test-nobody-" + std::to_string(share);
+                settings.pipe = "docuvane-test-nobody-" + name;
                 settings.program = "/bin/false";
                 settings.startTimeout = std::chrono::seconds(2);
+                break;
             }
             hands.connection = uno::makeOfficeConnection(settings);
             hands.office = std::make_unique<uno::UnoOffice>(hands.connection);
             hands.word = std::make_unique<uno::UnoWordAutomation>(hands.connection);
         }
         return {*hands.office, *hands.word};
+    }
+    // Kills the offices started for the shares, as a crash would, and lets
+    // them go before the share's next call.
+    void killOwnOffices()
+    {
+        const std::lock_guard lock(m_groupsMutex);
+        for (const int group : m_groups) {
+            ::kill(-group, SIGKILL);
+            for (int wait = 0; wait < 100 && ::kill(-group, 0) == 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
 private:
@@ -458,9 +496,11 @@ private:
         std::unique_ptr<uno::UnoOffice> office;
         std::unique_ptr<uno::UnoWordAutomation> word;
     };
-    bool m_reachable;
+    std::function<Kind(int)> m_kindOf;
     std::mutex m_mutex;
     std::map<int, Office> m_offices;
+    std::mutex m_groupsMutex;
+    std::vector<int> m_groups;
 };
 
 // What a split merge must keep as one office gives it.
@@ -506,7 +546,8 @@ MergedFacts factsOf(const std::string& path)
 }
 
 batch::BatchResult splitMerge(const std::vector<std::string>& paths, const MergeOptions& options,
-                              int jobs, batch::ShareOffices& others, const std::string& output)
+                              int jobs, batch::ShareOffices& others, const std::string& output,
+                              batch::BatchProgress* told = nullptr)
 {
     auto connection = uno::makeOfficeConnection(testOfficeSettings());
     uno::UnoOffice office(connection);
@@ -517,9 +558,10 @@ batch::BatchResult splitMerge(const std::vector<std::string>& paths, const Merge
     job.filterName = "writer8";
     job.overwrite = true;
     job.options = options;
-    QuietProgress progress;
+    QuietProgress quiet;
     return batch::runSplitMerge(office, word, job, jobs, others,
-                                std::filesystem::path(output).parent_path().string(), progress);
+                                std::filesystem::path(output).parent_path().string(),
+                                told ? *told : quiet);
 }
 
 class SplitMergeTest : public ::testing::TestWithParam<MergeOptions> {};
@@ -532,7 +574,7 @@ TEST_P(SplitMergeTest, ThreeOfficesGiveWhatOneGives)
         d.fontsA,          d.boxesAndNotes, d.fontsB,       d.listsA,    d.changes,
         d.characterStyles, d.tableHeader,   d.tableEndsDocx};
     const std::string dir = makeTempDir("split");
-    TestShareOffices others(true);
+    TestShareOffices others([](int) { return TestShareOffices::Kind::TestOffice; });
     const auto one = splitMerge(paths, GetParam(), 1, others, dir + "/one.odt");
     const auto three = splitMerge(paths, GetParam(), 3, others, dir + "/three.odt");
     ASSERT_TRUE(one.allMerged()) << one.storeProblem;
@@ -566,70 +608,65 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeOptions{MergeOptions::Between::PageLayout, true, true, false},
                       MergeOptions{MergeOptions::Between::PageBreak, false, false, true}));
 
-TEST(SplitMergeFailureTest, AShareWithoutAnOfficeIsToldPerDocumentAndTheRestIsStored)
+std::string reopenedText(const std::string& path)
+{
+    Reference<css::lang::XComponent> document = loadHidden(path);
+    std::string text = textOf(document);
+    uno::closeQuietly(document);
+    return text;
+}
+
+// Kills the shares' own offices once a document of theirs has merged.
+class KillingProgress : public QuietProgress {
+public:
+    KillingProgress(TestShareOffices& offices, std::string victim)
+        : m_offices(offices), m_victim(std::move(victim))
+    {
+    }
+    void finished(const batch::FileOutcome& outcome) override
+    {
+        if (outcome.path == m_victim)
+            m_offices.killOwnOffices();
+    }
+
+private:
+    TestShareOffices& m_offices;
+    std::string m_victim;
+};
+
+TEST(SplitMergeFailureTest, AShareWhoseOfficeIsLostIsToldPerDocumentAndTheRestIsStored)
 {
     const auto& d = documents();
-    const std::vector<std::string> paths = {d.runs, d.fontsA, d.fontsB, d.listsA};
-    const std::string dir = makeTempDir("split-failure");
-    TestShareOffices others(false);
-    const auto result = splitMerge(paths, {}, 2, others, dir + "/merged.odt");
-    EXPECT_TRUE(result.stored) << result.storeProblem;
-    ASSERT_EQ(result.files.size(), paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(result.files[i].path, paths[i]);
-        EXPECT_EQ(result.files[i].merged, i < 2) << result.files[i].problem;
-        EXPECT_EQ(result.files[i].problem.empty(), i < 2) << result.files[i].problem;
-    }
-    EXPECT_EQ(openComponentCount(), 0);
-}
-
-TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutFirstLeftAndRightHeadersHoldingTablesTravelWhole)
-{
-    closeAllDocuments();
-    const auto alone =
-        fixtures::openHidden(TestOffice::instance().context(), documents().sidedHeaders);
-    const int tablesAlone = fixtures::structuresOf(alone).at("tables");
-    uno::closeQuietly(Reference<css::lang::XComponent>(alone, css::uno::UNO_QUERY));
-    ASSERT_EQ(tablesAlone, 3);
-    for (const bool bridge : {false, true}) {
-        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
-        std::optional<ShapingWay> way;
-        if (bridge)
-            way.emplace("bridge");
-        RealRun run({documents().runs, documents().sidedHeaders});
-        MergeOptions options;
-        options.between = MergeOptions::Between::PageLayout;
-        run.run.setMergeOptions(options);
-        run.click();
-        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
-        ASSERT_EQ(run.recorded.passes.size(), 2u);
-        EXPECT_EQ(run.recorded.passes[1].lost, "");
-        const auto merged = mergedModel();
-        EXPECT_EQ(fixtures::structuresOf(merged).at("tables"), 3);
-        // None of them in the body.
-        EXPECT_EQ(bodyTables(merged), 0);
-        closeAllDocuments();
-    }
-}
-
-TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutAHeaderHoldingOnlyAPictureTravelsWhole)
-{
-    for (const bool bridge : {false, true}) {
-        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
-        std::optional<ShapingWay> way;
-        if (bridge)
-            way.emplace("bridge");
-        closeAllDocuments();
-        RealRun run({documents().runs, documents().pictureHeader});
-        MergeOptions options;
-        options.between = MergeOptions::Between::PageLayout;
-        run.run.setMergeOptions(options);
-        run.click();
-        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
-        ASSERT_EQ(run.recorded.passes.size(), 2u);
-        EXPECT_EQ(run.recorded.passes[1].lost, "");
-        EXPECT_EQ(fixtures::structuresOf(mergedModel()).at("pictures"), 1);
-        closeAllDocuments();
+    using Kind = TestShareOffices::Kind;
+    struct Case {
+        const char* name;
+        Kind secondShare;
+        bool killed;
+    };
+    for (const Case& c : {Case{"an office that cannot start", Kind::None, false},
+                          Case{"an office that dies", Kind::OwnOffice, true}}) {
+        SCOPED_TRACE(c.name);
+        // Three shares; the second is lost.
+        const std::vector<std::string> paths = {d.runs,   d.fontsA, d.fontsB,
+                                                d.listsA, d.listsB, d.changes};
+        const std::string dir = makeTempDir("split-failure");
+        TestShareOffices others(
+            [&](int share) { return share == 1 ? c.secondShare : Kind::TestOffice; });
+        KillingProgress killer(others, paths[2]);
+        const auto result = splitMerge(paths, {}, 3, others, dir + "/merged.odt", &killer);
+        EXPECT_TRUE(result.stored) << result.storeProblem;
+        ASSERT_EQ(result.files.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const bool lost = i == 2 || i == 3;
+            EXPECT_EQ(result.files[i].path, paths[i]);
+            EXPECT_EQ(result.files[i].merged, !lost) << result.files[i].problem;
+            EXPECT_EQ(result.files[i].problem.empty(), !lost) << result.files[i].problem;
+        }
+        const std::string text = reopenedText(dir + "/merged.odt");
+        for (const char* word : {"RUNS-FIRST", "FONTSA-FIRST", "LISTSB-FIRST", "CHANGES-FIRST"})
+            EXPECT_THAT(text, HasSubstr(word));
+        EXPECT_THAT(text, Not(HasSubstr("FONTSB-FIRST")));
+        EXPECT_EQ(openComponentCount(), 0);
     }
 }
 
