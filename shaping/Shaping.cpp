@@ -546,23 +546,55 @@ private:
     }
 
     // A character style gives a run a look the merged document may define
-    // otherwise: where none is used, runs need reading only where the
-    // paragraph's write resets them.
+    // otherwise (a style it lacks arrives with the paste as it is): where
+    // no style in use looks different there, runs need reading only where
+    // the paragraph's write resets them.
     bool characterStylesUsed()
     {
         if (!m_characterStylesKnown) {
             m_characterStylesKnown = true;
             Reference<css::container::XNameAccess> styles = styleFamily(m_model, "CharacterStyles");
+            Reference<css::container::XNameAccess> mergedStyles =
+                m_merged.is() ? styleFamily(m_merged, "CharacterStyles") : nullptr;
             const Sequence<rtl::OUString> names = styles->getElementNames();
             for (const auto& name : names) {
                 Reference<css::style::XStyle> style(styles->getByName(name), UNO_QUERY);
-                if (name != "Standard" && (!style.is() || style->isInUse())) {
+                if (name == "Standard" || (style.is() && !style->isInUse()) ||
+                    (mergedStyles.is() && !mergedStyles->hasByName(name)))
+                    continue;
+                const auto here = lookOf(Any(style));
+                const auto there =
+                    mergedStyles.is() ? lookOf(mergedStyles->getByName(name)) : std::nullopt;
+                if (!here || !there || *here != *there) {
                     m_characterStylesUsed = true;
                     break;
                 }
             }
         }
         return m_characterStylesUsed;
+    }
+
+    // The look a character style gives, by name; none where the office
+    // cannot tell.
+    static std::optional<std::map<rtl::OUString, Any>> lookOf(const Any& style)
+    {
+        Reference<css::beans::XMultiPropertySet> properties(style, UNO_QUERY);
+        Reference<css::beans::XPropertySet> sample(style, UNO_QUERY);
+        if (!properties.is() || !sample.is())
+            return std::nullopt;
+        try {
+            const Sequence<rtl::OUString> names =
+                knownNames(sample, {kRunLook.begin(), kRunLook.end()});
+            const Sequence<Any> values = properties->getPropertyValues(names);
+            std::map<rtl::OUString, Any> look;
+            for (sal_Int32 i = 0; i < names.getLength() && i < values.getLength(); ++i)
+                look[names[i]] = values[i];
+            return look;
+        } catch (const css::lang::DisposedException&) {
+            throw;
+        } catch (const css::uno::Exception&) {
+            return std::nullopt;
+        }
     }
 
     // Whether some run's own formatting sets any of the names written: the
