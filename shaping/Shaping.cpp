@@ -1886,6 +1886,26 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
     return result;
 }
 
+bool hasPageAnchoredObjects(const Reference<css::frame::XModel>& model)
+{
+    Reference<css::drawing::XDrawPageSupplier> supplier(model, UNO_QUERY);
+    if (!supplier.is())
+        return false;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Reference<css::container::XIndexAccess> shapes(supplier->getDrawPage(), UNO_QUERY);
+#pragma GCC diagnostic pop
+    const sal_Int32 count = shapes.is() ? shapes->getCount() : 0;
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::beans::XPropertySet> shape(shapes->getByIndex(i), UNO_QUERY);
+        css::text::TextContentAnchorType anchor = css::text::TextContentAnchorType_AT_PARAGRAPH;
+        if (shape.is() && (shape->getPropertyValue("AnchorType") >>= anchor) &&
+            anchor == css::text::TextContentAnchorType_AT_PAGE)
+            return true;
+    }
+    return false;
+}
+
 MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
                           const Reference<css::frame::XModel>& merged, const rtl::OUString& url,
                           const Sequence<css::beans::PropertyValue>& loadArguments,
@@ -1937,6 +1957,10 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
             }
         }
     }
+    // Never laid out beyond what its view shows first, as Documents.Open
+    // leaves it.
+    if (!hasPageAnchoredObjects(source))
+        source->lockControllers();
     result.lost = prepareCopy(source, merged, tag, join).lost;
 
     Reference<css::frame::XController> controller = source->getCurrentController();

@@ -64,6 +64,10 @@ PrepareResult prepareCopy(const css::uno::Reference<css::frame::XModel>& source,
                           const css::uno::Reference<css::frame::XModel>& merged,
                           const rtl::OUString& documentTag, const JoinOptions& join);
 
+// Whether objects are anchored to its pages: anchoring them to text for a
+// copy needs the pages laid out.
+bool hasPageAnchoredObjects(const css::uno::Reference<css::frame::XModel>& model);
+
 // One whole document merged at the end of `merged` in one step: loaded
 // hidden with `loadArguments`, shaped, copied and inserted where the merged
 // document's view stands (as a paste would), closed, and the paste

@@ -5,10 +5,8 @@
 #include "shaping/Shaping.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
-#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -18,7 +16,6 @@
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
-#include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
@@ -98,26 +95,6 @@ JoinOptions joinOf(const Arguments& arguments)
     join.fileName = arguments.get<rtl::OUString>("FileName");
     join.keepMarks = arguments.get<bool>("KeepMarks");
     return join;
-}
-
-bool hasPageAnchoredObjects(const Reference<css::frame::XModel>& model)
-{
-    Reference<css::drawing::XDrawPageSupplier> supplier(model, UNO_QUERY);
-    if (!supplier.is())
-        return false;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Reference<css::container::XIndexAccess> shapes(supplier->getDrawPage(), UNO_QUERY);
-#pragma GCC diagnostic pop
-    const sal_Int32 count = shapes.is() ? shapes->getCount() : 0;
-    for (sal_Int32 i = 0; i < count; ++i) {
-        Reference<css::beans::XPropertySet> shape(shapes->getByIndex(i), UNO_QUERY);
-        css::text::TextContentAnchorType anchor = css::text::TextContentAnchorType_AT_PARAGRAPH;
-        if (shape.is() && (shape->getPropertyValue("AnchorType") >>= anchor) &&
-            anchor == css::text::TextContentAnchorType_AT_PAGE)
-            return true;
-    }
-    return false;
 }
 
 // Loads a document the way Documents.Open does, in one call: a document
