@@ -1886,6 +1886,27 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
     return result;
 }
 
+Reference<css::datatransfer::XTransferable>
+wholeTextTransferable(const Reference<css::uno::XComponentContext>& office,
+                      const Reference<css::frame::XModel>& source)
+{
+    Reference<css::frame::XController> controller = source->getCurrentController();
+    if (!controller.is())
+        throw css::uno::RuntimeException("The document is no longer open");
+    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+        ->getViewCursor()
+        ->gotoStart(false);
+    css::frame::DispatchHelper::create(office)->executeDispatch(
+        Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
+        ".uno:SelectAll", {}, 0, {});
+    Reference<css::datatransfer::XTransferable> transferable =
+        Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
+            ->getTransferable();
+    if (!transferable.is())
+        throw css::uno::RuntimeException("The document has nothing to copy");
+    return transferable;
+}
+
 bool hasPageAnchoredObjects(const Reference<css::frame::XModel>& model)
 {
     Reference<css::drawing::XDrawPageSupplier> supplier(model, UNO_QUERY);
@@ -1963,23 +1984,9 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
         source->lockControllers();
     result.lost = prepareCopy(source, merged, tag, join).lost;
 
-    Reference<css::frame::XController> controller = source->getCurrentController();
-    if (!controller.is())
-        throw css::uno::RuntimeException("the document has no view to copy from");
-    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
-        ->getViewCursor()
-        ->gotoStart(false);
-    css::frame::DispatchHelper::create(office)->executeDispatch(
-        Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
-        ".uno:SelectAll", {}, 0, {});
-    Reference<css::datatransfer::XTransferable> transferable =
-        Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
-            ->getTransferable();
-    if (!transferable.is())
-        throw css::uno::RuntimeException("the document has nothing to copy");
     Reference<css::datatransfer::XTransferableSupplier>(merged->getCurrentController(),
                                                         UNO_QUERY_THROW)
-        ->insertTransferable(transferable);
+        ->insertTransferable(wholeTextTransferable(office, source));
     if (!join.keepMarks)
         result.restored = finishPaste(merged);
     return result;

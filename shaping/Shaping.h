@@ -22,6 +22,7 @@
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
@@ -63,6 +64,13 @@ struct PrepareResult {
 PrepareResult prepareCopy(const css::uno::Reference<css::frame::XModel>& source,
                           const css::uno::Reference<css::frame::XModel>& merged,
                           const rtl::OUString& documentTag, const JoinOptions& join);
+
+// What select-all takes in the document's view, from its start, as the
+// view hands it to a clipboard. Throws when the document has no view or
+// nothing to copy.
+css::uno::Reference<css::datatransfer::XTransferable>
+wholeTextTransferable(const css::uno::Reference<css::uno::XComponentContext>& office,
+                      const css::uno::Reference<css::frame::XModel>& source);
 
 // Whether objects are anchored to its pages: anchoring them to text for a
 // copy needs the pages laid out.

@@ -154,27 +154,15 @@ void copyToClipboard(const Reference<css::uno::XComponentContext>& office,
 {
     if (!office.is())
         throw css::uno::RuntimeException("no office to copy in");
-    Reference<css::frame::XController> controller = source->getCurrentController();
-    if (!controller.is())
-        throw css::uno::RuntimeException("The document is no longer open");
-    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
-        ->getViewCursor()
-        ->gotoStart(false);
-    css::frame::DispatchHelper::create(office)->executeDispatch(
-        Reference<css::frame::XDispatchProvider>(controller->getFrame(), UNO_QUERY_THROW),
-        ".uno:SelectAll", {}, 0, {});
-    Reference<css::datatransfer::XTransferable> transferable =
-        Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
-            ->getTransferable();
-    if (!transferable.is())
-        throw css::uno::RuntimeException("The document has nothing to copy");
+    const Reference<css::datatransfer::XTransferable> transferable =
+        wholeTextTransferable(office, source);
     Reference<css::datatransfer::clipboard::XClipboard> clipboard(
         office->getServiceManager()->createInstanceWithContext(
             "com.sun.star.datatransfer.clipboard.SystemClipboard", office),
         UNO_QUERY_THROW);
     clipboard->setContents(transferable, nullptr);
     // Back to the start, so the view has nothing further to show when it closes.
-    Reference<css::text::XTextViewCursorSupplier>(controller, UNO_QUERY_THROW)
+    Reference<css::text::XTextViewCursorSupplier>(source->getCurrentController(), UNO_QUERY_THROW)
         ->getViewCursor()
         ->gotoStart(false);
 }

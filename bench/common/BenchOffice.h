@@ -15,11 +15,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace dv::bench {
 
 namespace css = com::sun::star;
+
+// Starts a program (`arguments`, the program's path first) with its error
+// stream into the file `log`; returns its process id. Throws when it cannot.
+pid_t spawnProgram(const std::vector<std::string>& arguments, const std::string& log);
 
 // A new folder below the system's temporary folder, named `prefix` and six
 // random characters, removed with everything in it.

@@ -22,17 +22,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -166,20 +162,9 @@ Figures batchRun(const PrivateOffice& office, const std::string& dir,
     }
     std::vector<std::string> arguments{DV_PROGRAM_PATH,    "merge", "--force", "--jobs", "1", "-o",
                                        dir + "/batch.odt", "-q",    "@" + list};
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string log = dir + "/merge.log";
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = Clock::now();
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        throw std::runtime_error("cannot start " + std::string(DV_PROGRAM_PATH));
+    const pid_t pid = dv::bench::spawnProgram(arguments, log);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         figures.highest = std::max(figures.highest, office.processes().megabytes);
