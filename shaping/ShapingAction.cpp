@@ -2,6 +2,7 @@
 // program's own fallback both call it: named values in, named values out,
 // nothing thrown.
 
+#include "shaping/NamedValues.h"
 #include "shaping/Shaping.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -23,7 +24,6 @@
 #include <cppuhelper/exc_hlp.hxx>
 
 #include <exception>
-#include <initializer_list>
 #include <malloc.h>
 #include <map>
 
@@ -36,14 +36,6 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
-
-// The SDK's Sequence has no list constructor outside the office's own code.
-css::uno::Sequence<css::beans::NamedValue>
-namedValues(std::initializer_list<css::beans::NamedValue> values)
-{
-    return css::uno::Sequence<css::beans::NamedValue>(values.begin(),
-                                                      static_cast<sal_Int32>(values.size()));
-}
 
 class Arguments {
 public:
@@ -71,11 +63,6 @@ public:
 private:
     std::map<rtl::OUString, Any> m_values;
 };
-
-css::beans::NamedValue named(const char* name, const Any& value)
-{
-    return css::beans::NamedValue(rtl::OUString::createFromAscii(name), value);
-}
 
 Sequence<css::beans::NamedValue> failure(const rtl::OUString& message, const char* kind)
 {

@@ -110,13 +110,33 @@ private:
     int m_every;
 };
 
-Figures windowRun(const PrivateOffice& office, const std::vector<std::string>& paths)
+// With nothing open in the office: its memory before a run.
+Figures figuresBefore(const PrivateOffice& office, std::size_t documents)
 {
     closeAll(office.context());
     Figures figures;
-    figures.documents = static_cast<int>(paths.size());
+    figures.documents = static_cast<int>(documents);
     figures.before = settled(office);
     figures.heapBefore = heapMegabytes(office);
+    return figures;
+}
+
+// The office's memory with the run's merged document still open, then
+// closed, then with the allocator's free memory given back.
+void figuresAfter(const PrivateOffice& office, Figures& figures)
+{
+    figures.open = settled(office);
+    figures.heapOpen = heapMegabytes(office);
+    figures.highest = std::max(figures.highest, figures.open);
+    closeAll(office.context());
+    figures.closed = settled(office);
+    figures.heapClosed = heapMegabytes(office);
+    figures.trimmed = trimmedMegabytes(office);
+}
+
+Figures windowRun(const PrivateOffice& office, const std::vector<std::string>& paths)
+{
+    Figures figures = figuresBefore(office, paths.size());
     Sampler sampler(office, figures, 100);
     const auto start = Clock::now();
     {
@@ -134,13 +154,7 @@ Figures windowRun(const PrivateOffice& office, const std::vector<std::string>& p
             figures.note = std::to_string(reports) + " reports";
     }
     figures.seconds = dv::bench::secondsSince(start);
-    figures.open = settled(office);
-    figures.heapOpen = heapMegabytes(office);
-    figures.highest = std::max(figures.highest, figures.open);
-    closeAll(office.context());
-    figures.closed = settled(office);
-    figures.heapClosed = heapMegabytes(office);
-    figures.trimmed = trimmedMegabytes(office);
+    figuresAfter(office, figures);
     return figures;
 }
 
@@ -149,11 +163,7 @@ Figures windowRun(const PrivateOffice& office, const std::vector<std::string>& p
 Figures batchRun(const PrivateOffice& office, const std::string& dir,
                  const std::vector<std::string>& paths)
 {
-    closeAll(office.context());
-    Figures figures;
-    figures.documents = static_cast<int>(paths.size());
-    figures.before = settled(office);
-    figures.heapBefore = heapMegabytes(office);
+    Figures figures = figuresBefore(office, paths.size());
     const std::string list = dir + "/list.txt";
     {
         std::ofstream out(list);
@@ -185,11 +195,7 @@ Figures batchRun(const PrivateOffice& office, const std::string& dir,
 
 Figures referenceRun(const PrivateOffice& office, const std::vector<std::string>& paths)
 {
-    closeAll(office.context());
-    Figures figures;
-    figures.documents = static_cast<int>(paths.size());
-    figures.before = settled(office);
-    figures.heapBefore = heapMegabytes(office);
+    Figures figures = figuresBefore(office, paths.size());
     Sampler sampler(office, figures, 100);
     const auto start = Clock::now();
     {
@@ -208,13 +214,7 @@ Figures referenceRun(const PrivateOffice& office, const std::vector<std::string>
         }
     }
     figures.seconds = dv::bench::secondsSince(start);
-    figures.open = settled(office);
-    figures.heapOpen = heapMegabytes(office);
-    figures.highest = std::max(figures.highest, figures.open);
-    closeAll(office.context());
-    figures.closed = settled(office);
-    figures.heapClosed = heapMegabytes(office);
-    figures.trimmed = trimmedMegabytes(office);
+    figuresAfter(office, figures);
     return figures;
 }
 

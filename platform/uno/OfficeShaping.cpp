@@ -1,6 +1,7 @@
 #include "platform/uno/OfficeShaping.h"
 
 #include "platform/uno/OfficeConnection.h"
+#include "shaping/NamedValues.h"
 #include "shaping/Shaping.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -11,7 +12,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 
 namespace dv::uno {
 
@@ -19,16 +19,10 @@ using css::uno::Any;
 using css::uno::Reference;
 using css::uno::Sequence;
 using css::uno::UNO_QUERY_THROW;
+using shaping::named;
+using shaping::namedValues;
 
 namespace {
-
-// The SDK's Sequence has no list constructor outside the office's own code.
-css::uno::Sequence<css::beans::NamedValue>
-namedValues(std::initializer_list<css::beans::NamedValue> values)
-{
-    return css::uno::Sequence<css::beans::NamedValue>(values.begin(),
-                                                      static_cast<sal_Int32>(values.size()));
-}
 
 constexpr char kLibraryName[] = "libdocuvane-shaping.so";
 
@@ -36,11 +30,6 @@ bool forcedOverTheBridge()
 {
     const char* way = std::getenv("DOCUVANE_SHAPING");
     return way && std::string(way) == "bridge";
-}
-
-css::beans::NamedValue named(const char* name, const Any& value)
-{
-    return css::beans::NamedValue(rtl::OUString::createFromAscii(name), value);
 }
 
 Sequence<css::beans::NamedValue> onMerged(const char* action,
@@ -132,11 +121,6 @@ std::vector<css::beans::NamedValue> joinArguments(const std::string& documentTag
     };
 }
 
-Sequence<css::beans::NamedValue> sequenceOf(const std::vector<css::beans::NamedValue>& values)
-{
-    return Sequence<css::beans::NamedValue>(values.data(), static_cast<sal_Int32>(values.size()));
-}
-
 std::vector<std::string> lostOf(const Sequence<css::beans::NamedValue>& result)
 {
     std::vector<std::string> lost;
@@ -161,7 +145,7 @@ std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::fra
     arguments.push_back(named("Action", Any(rtl::OUString("prepare"))));
     arguments.push_back(named("Source", Any(source)));
     arguments.push_back(named("Merged", Any(merged)));
-    return lostOf(run(sequenceOf(arguments)));
+    return lostOf(run(namedValues(arguments)));
 }
 
 std::vector<std::string> OfficeShaping::copyWhole(const Reference<css::frame::XModel>& source,
@@ -174,7 +158,7 @@ std::vector<std::string> OfficeShaping::copyWhole(const Reference<css::frame::XM
     arguments.push_back(named("Office", Any(m_office)));
     arguments.push_back(named("Source", Any(source)));
     arguments.push_back(named("Merged", Any(merged)));
-    return lostOf(run(sequenceOf(arguments)));
+    return lostOf(run(namedValues(arguments)));
 }
 
 OfficeShaping::OpenedDocument
@@ -212,7 +196,7 @@ OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std:
     arguments.push_back(named("Url", Any(fileUrlOfPath(path))));
     arguments.push_back(named("LoadArguments", Any(loadArguments)));
     arguments.push_back(named("RefuseTextImport", Any(refuseTextImport)));
-    const Sequence<css::beans::NamedValue> result = run(sequenceOf(arguments));
+    const Sequence<css::beans::NamedValue> result = run(namedValues(arguments));
     WholeMerge whole;
     whole.lost = lostOf(result);
     for (const auto& value : result) {
@@ -225,7 +209,7 @@ OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std:
 
 void OfficeShaping::openShare(const Reference<css::frame::XModel>& merged, const std::string& tag)
 {
-    run(sequenceOf({
+    run(namedValues({
         named("Action", Any(rtl::OUString("openShare"))),
         named("Merged", Any(merged)),
         named("Tag", Any(fromUtf8(tag))),
@@ -234,7 +218,7 @@ void OfficeShaping::openShare(const Reference<css::frame::XModel>& merged, const
 
 void OfficeShaping::mergeShare(const Reference<css::frame::XModel>& merged, const std::string& path)
 {
-    run(sequenceOf({
+    run(namedValues({
         named("Action", Any(rtl::OUString("mergeShare"))),
         named("Merged", Any(merged)),
         named("Url", Any(fileUrlOfPath(path))),

@@ -75,6 +75,15 @@ std::vector<fixtures::RunFacts> runsAlone(const std::vector<std::string>& paths)
     return all;
 }
 
+// Starts the run with documents joining as `between` says.
+void clickJoining(RealRun& run, MergeOptions::Between between)
+{
+    MergeOptions options;
+    options.between = between;
+    run.run.setMergeOptions(options);
+    run.click();
+}
+
 std::string joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -147,10 +156,7 @@ TEST_P(CustomFieldsTest, ShowTheValuesOfTheirOwnDocument)
 {
     closeAllDocuments();
     RealRun run({documents().customFields, documents().runs, documents().customFields});
-    MergeOptions options;
-    options.between = GetParam();
-    run.run.setMergeOptions(options);
-    run.click();
+    clickJoining(run, GetParam());
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
     const std::string text = mergedDocumentText();
     EXPECT_EQ(occurrences(text, "for Acme Widgets."), 2u) << text;
@@ -182,10 +188,7 @@ TEST(NoteNumbersTest, WithItsOwnPageLayoutEachDocumentsNotesKeepTheNumbersTheySh
 {
     closeAllDocuments();
     RealRun run({documents().boxesAndNotes, documents().boxesAndNotes});
-    MergeOptions options;
-    options.between = MergeOptions::Between::PageLayout;
-    run.run.setMergeOptions(options);
-    run.click();
+    clickJoining(run, MergeOptions::Between::PageLayout);
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
     const auto merged = mergedModel();
     std::vector<std::string> shown;
@@ -334,10 +337,7 @@ TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfThe
                 way.emplace("bridge");
             closeAllDocuments();
             RealRun run({noted, documents().runs});
-            MergeOptions options;
-            options.between = MergeOptions::Between::PageLayout;
-            run.run.setMergeOptions(options);
-            run.click();
+            clickJoining(run, MergeOptions::Between::PageLayout);
             EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
             const auto merged = mergedModel();
             Reference<css::container::XIndexAccess> endnotes =
@@ -381,10 +381,7 @@ TEST_P(TableEndsTest, DocumentsStartingAndEndingWithATableMergeWithoutExtraParag
 
     closeAllDocuments();
     RealRun run(paths);
-    MergeOptions options;
-    options.between = GetParam();
-    run.run.setMergeOptions(options);
-    run.click();
+    clickJoining(run, GetParam());
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
     ASSERT_FALSE(run.fakes.dialogs.boxes.empty());
     EXPECT_EQ(run.fakes.dialogs.boxes.back().text, "Done.");
@@ -417,10 +414,7 @@ TEST(PageLayoutHeaderTest, WithItsOwnPageLayoutAHeaderHoldingATableTravelsWhole)
 {
     closeAllDocuments();
     RealRun run({documents().runs, documents().tableHeader});
-    MergeOptions options;
-    options.between = MergeOptions::Between::PageLayout;
-    run.run.setMergeOptions(options);
-    run.click();
+    clickJoining(run, MergeOptions::Between::PageLayout);
     EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
     ASSERT_EQ(run.recorded.passes.size(), 2u);
     EXPECT_EQ(run.recorded.passes[1].lost, "");
