@@ -2,7 +2,8 @@
 // the real import run (the two-second pause ended through the clock seam) and
 // with the office's own insertDocumentFromURL. Prints, case by case, how many
 // of the inputs' paragraphs, structures and paragraph looks each way kept,
-// measured against each input opened on its own.
+// measured against each input opened on its own. Structures in headers and
+// footers are counted on the merge with a page layout per document.
 
 #include "bench/common/BenchOffice.h"
 #include "platform/uno/OfficeConnection.h"
@@ -110,15 +111,24 @@ MoreDocuments makeMoreDocuments(const Reference<css::uno::XComponentContext>& co
     return docs;
 }
 
+using Structures = std::map<std::string, int>;
+
+// Structures in headers and footers are scored on the merge with each
+// document's own page layout: a plain merge has one page style, so they
+// cannot travel there and are reported as losses instead.
 struct Facts {
     std::vector<dv::fixtures::ParagraphFacts> paragraphs;
-    std::map<std::string, int> structures;
+    Structures structures;
+    Structures headerStructures;
     std::vector<dv::fixtures::RunFacts> runs;
 };
 
 Facts factsOf(const Reference<css::frame::XModel>& document)
 {
-    return {dv::fixtures::paragraphsOf(document), dv::fixtures::structuresOf(document),
+    using dv::fixtures::StructurePlace;
+    return {dv::fixtures::paragraphsOf(document),
+            dv::fixtures::structuresOf(document, StructurePlace::Body),
+            dv::fixtures::structuresOf(document, StructurePlace::HeadersAndFooters),
             dv::fixtures::runsOf(document)};
 }
 
@@ -134,6 +144,8 @@ Facts expectedOf(const Reference<css::uno::XComponentContext>& context,
         all.runs.insert(all.runs.end(), one.runs.begin(), one.runs.end());
         for (const auto& [kind, count] : one.structures)
             all.structures[kind] += count;
+        for (const auto& [kind, count] : one.headerStructures)
+            all.headerStructures[kind] += count;
     }
     return all;
 }
@@ -166,6 +178,11 @@ Merged viaImportRun(const PrivateOffice& office, const std::vector<std::string>&
         run.click();
         for (const auto& report : run.fakes.dialogs.reports())
             merged.notes.push_back("report: " + oneLine(report.text));
+        for (const auto& pass : run.recorded.passes)
+            if (!pass.lost.empty())
+                merged.notes.push_back("reported lost from " +
+                                       fs::path(pass.path).filename().string() + ": " +
+                                       oneLine(pass.lost));
         if (run.fakes.dialogs.boxes.empty() || run.fakes.dialogs.boxes.back().text != "Done.")
             merged.notes.push_back("the run did not end with \"Done.\"");
         const auto documents = dv::bench::writerDocuments(context);
@@ -346,6 +363,20 @@ struct Score {
     }
 };
 
+void scoreStructures(const Structures& expected, const Structures& merged, const std::string& where,
+                     Score& result, std::vector<std::string>& notes)
+{
+    for (const auto& [kind, want] : expected) {
+        const auto at = merged.find(kind);
+        const int got = at == merged.end() ? 0 : at->second;
+        result.structures += want;
+        result.structuresKept += std::min(got, want);
+        if (got != want)
+            notes.push_back(kind + where + ": " + std::to_string(got) + " of " +
+                            std::to_string(want));
+    }
+}
+
 Score score(const Facts& expected, Merged& merged)
 {
     Score result;
@@ -370,15 +401,7 @@ Score score(const Facts& expected, Merged& merged)
     }
     for (const auto& [what, times] : runChanges)
         merged.notes.push_back("run " + oneLine(what) + " (" + std::to_string(times) + ")");
-    for (const auto& [kind, want] : expected.structures) {
-        const auto at = merged.facts.structures.find(kind);
-        const int got = at == merged.facts.structures.end() ? 0 : at->second;
-        result.structures += want;
-        result.structuresKept += std::min(got, want);
-        if (got != want)
-            merged.notes.push_back(kind + ": " + std::to_string(got) + " of " +
-                                   std::to_string(want));
-    }
+    scoreStructures(expected.structures, merged.facts.structures, "", result, merged.notes);
     // Changes of look and of list label or outline level (not scored) are
     // grouped by what became what; missing paragraphs are listed one by one.
     std::vector<std::pair<std::string, int>> changes;
@@ -418,13 +441,20 @@ std::vector<std::vector<Raster>> pagesAlone(const Reference<css::uno::XComponent
     return all;
 }
 
-// The import run with each document's own page layout, as a PDF's pages.
-std::vector<Raster> pagesViaImportRun(const PrivateOffice& office,
-                                      const std::vector<std::string>& paths, const std::string& dir)
+// A merge with a page layout per document: its PDF's pages and what its
+// headers and footers hold.
+struct PagedMerge {
+    std::vector<Raster> pages;
+    Structures headerStructures;
+};
+
+// The import run with each document's own page layout.
+PagedMerge pagesViaImportRun(const PrivateOffice& office, const std::vector<std::string>& paths,
+                             const std::string& dir)
 {
     const auto context = office.context();
     closeAll(context);
-    std::vector<Raster> pages;
+    PagedMerge merged;
     {
         dv::office_test::RealRun run(paths, office.connection());
         dv::MergeOptions options;
@@ -434,22 +464,23 @@ std::vector<Raster> pagesViaImportRun(const PrivateOffice& office,
         const auto documents = dv::bench::writerDocuments(context);
         if (!documents.empty()) {
             OpenDocument document(documents.front());
+            merged.headerStructures = dv::fixtures::structuresOf(
+                document.model(), dv::fixtures::StructurePlace::HeadersAndFooters);
             storePdf(document.model(), dir + "/run.pdf");
-            pages = rasterise(dir + "/run.pdf");
+            merged.pages = rasterise(dir + "/run.pdf");
         }
     }
     closeAll(context);
-    return pages;
+    return merged;
 }
 
 // The office's own insert with a page break before each document.
-std::vector<Raster> pagesViaInsertDocument(const PrivateOffice& office,
-                                           const std::vector<std::string>& paths,
-                                           const std::string& dir)
+PagedMerge pagesViaInsertDocument(const PrivateOffice& office,
+                                  const std::vector<std::string>& paths, const std::string& dir)
 {
     const auto context = office.context();
     closeAll(context);
-    std::vector<Raster> pages;
+    PagedMerge merged;
     {
         OpenDocument document(Reference<css::frame::XModel>(
             css::frame::Desktop::create(context)->loadComponentFromURL(
@@ -477,11 +508,13 @@ std::vector<Raster> pagesViaInsertDocument(const PrivateOffice& office,
                 // Counted: its pages are missing.
             }
         }
+        merged.headerStructures = dv::fixtures::structuresOf(
+            document.model(), dv::fixtures::StructurePlace::HeadersAndFooters);
         storePdf(document.model(), dir + "/insert.pdf");
-        pages = rasterise(dir + "/insert.pdf");
+        merged.pages = rasterise(dir + "/insert.pdf");
     }
     closeAll(context);
-    return pages;
+    return merged;
 }
 
 std::string fraction(int part, int whole)
@@ -599,10 +632,15 @@ int measure(const std::string& committed)
         const std::string pagesDir = dir.path() + "/pages-" + std::to_string(rows.size() + 1);
         fs::create_directories(pagesDir);
         const auto alone = pagesAlone(context, c.paths, pagesDir);
-        std::tie(runScore.pagesSame, runScore.pages) =
-            comparePages(alone, pagesViaImportRun(office, c.paths, pagesDir));
+        const PagedMerge runPaged = pagesViaImportRun(office, c.paths, pagesDir);
+        const PagedMerge referencePaged = pagesViaInsertDocument(office, c.paths, pagesDir);
+        std::tie(runScore.pagesSame, runScore.pages) = comparePages(alone, runPaged.pages);
         std::tie(referenceScore.pagesSame, referenceScore.pages) =
-            comparePages(alone, pagesViaInsertDocument(office, c.paths, pagesDir));
+            comparePages(alone, referencePaged.pages);
+        scoreStructures(expected.headerStructures, runPaged.headerStructures,
+                        " in headers and footers, own page layout", runScore, run.notes);
+        scoreStructures(expected.headerStructures, referencePaged.headerStructures,
+                        " in headers and footers, page breaks", referenceScore, reference.notes);
         Row row{c.name, runScore, referenceScore, run.notes, reference.notes};
         runTotal += row.run;
         referenceTotal += row.reference;
