@@ -46,6 +46,25 @@ int numberOfStep(PassStep step)
     return 134;
 }
 
+// Pastes with the merged document's layout held until its finishing step
+// has run: the layout of what came then happens in the pause that follows,
+// not while the finishing step waits for it. A hold that fails is the
+// paste's failure: the office or the document is gone.
+void pasteHoldingLayout(OfficeDispatcher& dispatcher, OfficeFrame& frame, OfficeDocument& document)
+{
+    document.holdLayoutForPaste();
+    try {
+        dispatcher.executeDispatch(frame, ".uno:Paste", "", 0);
+    } catch (...) {
+        try {
+            document.releasePasteHold();
+        } catch (const Failure&) {
+            // Gone with the office: nothing is held any more.
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 void ImportRun::PushButton2_Click()
@@ -111,7 +130,7 @@ void ImportRun::PushButton2_Click()
                 {.mergeWhole = {},
                  .copy = [&] { CopyWordDocument(env, path); },
                  .paste =
-                     [&] { need(dispatcher).executeDispatch(need(frame), ".uno:Paste", "", 0); },
+                     [&] { pasteHoldingLayout(need(dispatcher), need(frame), need(document)); },
                  .finish = [&] { need(document).finishPastedDocument(); }},
                 [&](PassStep step, const std::function<void()>& work) {
                     return proc.step(numberOfStep(step), work);

@@ -68,6 +68,13 @@ public:
     // file need it, unless `forGood` is set (a
     // document only another office reads again).
     virtual void holdLayout(bool forGood) { (void)forGood; }
+    // For the window's run: the document is not laid out from the next paste
+    // until finishPastedDocument() or releasePasteHold() has run, so the
+    // finishing step does not wait for the layout of what was pasted; the
+    // layout then happens while the run pauses, as the user watches.
+    virtual void holdLayoutForPaste() {}
+    // Lets go of that hold (the paste failed); nothing when none is held.
+    virtual void releasePasteHold() {}
     // Before the first paste of a share of a merge that another office
     // merges again: its start is marked for that office (`tag`: letters and
     // digits, unique within the merge).

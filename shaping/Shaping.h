@@ -131,6 +131,6 @@ void throwIfFailed(const css::uno::Sequence<css::beans::NamedValue>& result);
 
 // The component's name, and the version both sides must agree on.
 inline constexpr char kShapingImplementationName[] = "org.docuvane.comp.Shaping";
-inline constexpr sal_Int32 kShapingVersion = 4;
+inline constexpr sal_Int32 kShapingVersion = 5;
 
 } // namespace dv::shaping

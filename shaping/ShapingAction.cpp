@@ -5,6 +5,8 @@
 #include "shaping/NamedValues.h"
 #include "shaping/Shaping.h"
 
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
@@ -22,6 +24,7 @@
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
+#include <cppuhelper/implbase1.hxx>
 
 #include <exception>
 #include <malloc.h>
@@ -154,6 +157,42 @@ void copyToClipboard(const Reference<css::uno::XComponentContext>& office,
         ->gotoStart(false);
 }
 
+// Unlocks a document's controllers once, from the office's event loop.
+class UnlockControllers : public cppu::WeakImplHelper1<css::awt::XCallback> {
+public:
+    explicit UnlockControllers(Reference<css::frame::XModel> model) : m_model(std::move(model)) {}
+
+    void SAL_CALL notify(const Any&) override
+    {
+        try {
+            m_model->unlockControllers();
+        } catch (const css::uno::Exception&) {
+            // Closed meanwhile: nothing is held any more.
+        }
+    }
+
+private:
+    Reference<css::frame::XModel> m_model;
+};
+
+// The paste's hold on the merged document's layout goes once the office is
+// back in its event loop: the finishing call returns at once, and what was
+// pasted is laid out while the run pauses, not while the call waits.
+void unlockWhenIdle(const Reference<css::uno::XComponentContext>& office,
+                    const Reference<css::frame::XModel>& merged)
+{
+    try {
+        css::awt::AsyncCallback::create(office)->addCallback(new UnlockControllers(merged), Any());
+        return;
+    } catch (const css::uno::RuntimeException&) {
+    }
+    try {
+        merged->unlockControllers();
+    } catch (const css::uno::Exception&) {
+        // Closed meanwhile: nothing is held any more.
+    }
+}
+
 Sequence<css::beans::NamedValue> run(const Arguments& arguments)
 {
     const rtl::OUString action = arguments.get<rtl::OUString>("Action");
@@ -212,8 +251,20 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
         openShare(merged, arguments.get<rtl::OUString>("Tag"));
         return {};
     }
-    if (action == "finishPaste")
+    if (action == "finishPaste") {
+        // The hold goes also when finishing fails.
+        struct Release {
+            const Arguments& arguments;
+            const Reference<css::frame::XModel>& merged;
+            ~Release()
+            {
+                if (arguments.get<bool>("ReleaseHeldPaste"))
+                    unlockWhenIdle(arguments.get<Reference<css::uno::XComponentContext>>("Office"),
+                                   merged);
+            }
+        } release{arguments, merged};
         return namedValues({named("Restored", Any(static_cast<sal_Int32>(finishPaste(merged))))});
+    }
     if (action == "finishMerge")
         finishMerge(merged);
     else if (action == "insertContents")

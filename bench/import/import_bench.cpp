@@ -39,58 +39,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using dv::bench::copiesOf;
 
-struct Result {
-    double clipboardMs;
-    double referenceMs;
-    double before;
-    double after;
-    int openAfter;
-    int reports;
-};
-
-Result measure(const PrivateOffice& privateOffice, const std::vector<std::string>& paths)
-{
-    Result result{};
-    closeAll(privateOffice.context());
-    result.before = privateOffice.processes().megabytes;
-    {
-        dv::fake::FakeEnv fakes;
-        dv::uno::UnoOffice office(privateOffice.connection());
-        dv::uno::UnoWordAutomation word(privateOffice.connection());
-        fakes.office = &office;
-        fakes.word = &word;
-        // The fixed two-second pause is left out of the figures.
-        fakes.clock.step = 1.0;
-        fakes.list.setTexts(paths);
-        dv::ImportRun run(fakes.env());
-        const auto start = Clock::now();
-        run.PushButton2_Click();
-        result.clipboardMs =
-            dv::bench::secondsSince(start) * 1000.0 / static_cast<double>(paths.size());
-        result.reports = static_cast<int>(fakes.dialogs.reports().size());
-    }
-    result.openAfter = static_cast<int>(openComponents(privateOffice.context()).size());
-    result.after = privateOffice.processes().megabytes;
-    closeAll(privateOffice.context());
-
-    const auto start = Clock::now();
-    auto document = css::frame::Desktop::create(privateOffice.context())
-                        ->loadComponentFromURL("private:factory/swriter", "_blank", 0,
-                                               dv::bench::hiddenArguments());
-    auto cursor = Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW)
-                      ->getText()
-                      ->createTextCursor();
-    for (const auto& path : paths) {
-        cursor->gotoEnd(false);
-        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-            ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
-    }
-    result.referenceMs =
-        dv::bench::secondsSince(start) * 1000.0 / static_cast<double>(paths.size());
-    closeAll(privateOffice.context());
-    return result;
-}
-
 // CPU seconds the office's processes have used so far.
 double officeCpuSeconds(const PrivateOffice& office)
 {
@@ -115,13 +63,101 @@ double officeCpuSeconds(const PrivateOffice& office)
     return seconds;
 }
 
+// The run's two-second pause as a real run spends it, without the wait: the
+// office finishes what it does in the background (the merged document's
+// layout) until its processes used no CPU over `quietMs` and a call that
+// needs the office's lock is answered. Returns the seconds it took.
+double letOfficeFinish(const PrivateOffice& office, int quietMs = 40)
+{
+    const auto start = Clock::now();
+    constexpr int kPollMs = 10;
+    double last = officeCpuSeconds(office);
+    for (int quiet = 0; quiet < quietMs;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        const double now = officeCpuSeconds(office);
+        quiet = now == last ? quiet + kPollMs : 0;
+        last = now;
+    }
+    // Waits while the office still lays out.
+    css::frame::Desktop::create(office.context())->getCurrentComponent();
+    return dv::bench::secondsSince(start);
+}
+
+struct Result {
+    // Per document, nothing left out but the pause's wait itself (the
+    // office's background work counted where the next call waits for it).
+    double clipboardMs;
+    // The same, the pause emulated (letOfficeFinish) and left out: the
+    // office work outside the pause, as in a real run.
+    double outsidePauseMs;
+    double referenceMs;
+    double before;
+    double after;
+    int openAfter;
+    int reports;
+};
+
+Result measure(const PrivateOffice& privateOffice, const std::vector<std::string>& paths)
+{
+    Result result{};
+    closeAll(privateOffice.context());
+    result.before = privateOffice.processes().megabytes;
+    const auto runOnce = [&](bool emulatePause) {
+        dv::fake::FakeEnv fakes;
+        dv::uno::UnoOffice office(privateOffice.connection());
+        dv::uno::UnoWordAutomation word(privateOffice.connection());
+        fakes.office = &office;
+        fakes.word = &word;
+        // The fixed two-second pause is left out of the figures.
+        fakes.clock.step = 1.0;
+        fakes.list.setTexts(paths);
+        // Every pass of the message loop (the pause's and the one before each
+        // document) lets the office finish, uncounted.
+        double uncounted = 0;
+        if (emulatePause)
+            fakes.loop.onPass = [&] { uncounted += letOfficeFinish(privateOffice); };
+        dv::ImportRun run(fakes.env());
+        const auto start = Clock::now();
+        run.PushButton2_Click();
+        const double ms = (dv::bench::secondsSince(start) - uncounted) * 1000.0 /
+                          static_cast<double>(paths.size());
+        result.reports += static_cast<int>(fakes.dialogs.reports().size());
+        return ms;
+    };
+    result.clipboardMs = runOnce(false);
+    result.openAfter = static_cast<int>(openComponents(privateOffice.context()).size());
+    result.after = privateOffice.processes().megabytes;
+    closeAll(privateOffice.context());
+    result.outsidePauseMs = runOnce(true);
+    closeAll(privateOffice.context());
+
+    const auto start = Clock::now();
+    auto document = css::frame::Desktop::create(privateOffice.context())
+                        ->loadComponentFromURL("private:factory/swriter", "_blank", 0,
+                                               dv::bench::hiddenArguments());
+    auto cursor = Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW)
+                      ->getText()
+                      ->createTextCursor();
+    for (const auto& path : paths) {
+        cursor->gotoEnd(false);
+        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
+            ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
+    }
+    result.referenceMs =
+        dv::bench::secondsSince(start) * 1000.0 / static_cast<double>(paths.size());
+    closeAll(privateOffice.context());
+    return result;
+}
+
 // Where the time of one pass goes: the run's own calls through the real
 // adapters (Documents.Open, Copy, quit, the paste, the finishing step), one
 // by one, into a merged document made as the run makes it; and the CPU time
 // the office spent per document, the work it does after the last call
 // (laying the merged document out) included.
+constexpr const char* kPause = "pause (the office finishing, uncounted)";
+
 void profile(const PrivateOffice& office, const std::string& name,
-             const std::vector<std::string>& paths)
+             const std::vector<std::string>& paths, bool holdForPaste, bool emulatePause)
 {
     closeAll(office.context());
     dv::uno::UnoOffice unoOffice(office.connection());
@@ -152,21 +188,30 @@ void profile(const PrivateOffice& office, const std::string& name,
         lap("Copy", at);
         instance->quit();
         lap("quit", at);
+        if (holdForPaste)
+            document->holdLayoutForPaste();
         dispatcher->executeDispatch(*frame, ".uno:Paste", "", 0);
         lap("paste", at);
         document->finishPastedDocument();
         lap("finish", at);
+        if (emulatePause) {
+            letOfficeFinish(office);
+            lap(kPause, at);
+        }
     }
     // What the office still does in the background (the merged document's
     // layout) is its work too: a call after a while waits for the rest.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     document->getCurrentController();
     const double cpuMs = (officeCpuSeconds(office) - cpuBefore) * 1000.0;
-    std::printf("profile of %s, ms per document:", name.c_str());
+    std::printf("profile of %s%s%s, ms per document:", name.c_str(),
+                holdForPaste ? ", layout held from the paste to the finishing step" : "",
+                emulatePause ? ", pause emulated" : "");
     double sum = 0;
     for (const auto& [phase, unused] : phases) {
         const double each = totals[phase] / static_cast<double>(paths.size());
-        sum += each;
+        if (phase != kPause)
+            sum += each;
         std::printf("  %s %.1f", phase.c_str(), each);
     }
     std::printf("  (total %.1f; office CPU %.1f)\n", sum,
@@ -198,22 +243,43 @@ int benchmark(bool profileOnly)
     cases.push_back({"10 x 100 pages", copiesOf(dir.path(), hundredPages, "h", 10)});
 
     double ratio200 = 0;
+    double ratio200All = 0;
+    double ratio100 = 0;
+    double ratio100All = 0;
     if (!profileOnly)
-        std::printf("%-16s %14s %14s %7s %18s %10s %8s\n", "case", "clipboard/doc", "reference/doc",
-                    "ratio", "office RSS (MB)", "open after", "reports");
+        std::printf("%-16s %14s %14s %14s %7s %7s %18s %10s %8s\n", "case", "outside pause",
+                    "all/doc", "reference/doc", "ratio", "all", "office RSS (MB)", "open after",
+                    "reports");
     for (const auto& c : profileOnly ? std::vector<Case>() : cases) {
         const Result r = measure(office, c.paths);
-        const double ratio = r.clipboardMs / r.referenceMs;
-        if (c.paths.size() == 200)
+        const double ratio = r.outsidePauseMs / r.referenceMs;
+        const double ratioAll = r.clipboardMs / r.referenceMs;
+        if (c.paths.size() == 200) {
             ratio200 = ratio;
-        std::printf("%-16s %11.1f ms %11.1f ms %7.2f %8.0f -> %6.0f %10d %8d\n", c.name.c_str(),
-                    r.clipboardMs, r.referenceMs, ratio, r.before, r.after, r.openAfter, r.reports);
+            ratio200All = ratioAll;
+        }
+        if (c.paths.size() == 10 && c.name.find("100") != std::string::npos) {
+            ratio100 = ratio;
+            ratio100All = ratioAll;
+        }
+        std::printf("%-16s %11.1f ms %11.1f ms %11.1f ms %7.2f %7.2f %8.0f -> %6.0f %10d %8d\n",
+                    c.name.c_str(), r.outsidePauseMs, r.clipboardMs, r.referenceMs, ratio, ratioAll,
+                    r.before, r.after, r.openAfter, r.reports);
         std::fflush(stdout);
     }
-    profile(office, "50 x 1 page", cases[2].paths);
-    profile(office, "10 x 100 pages", cases[4].paths);
-    if (!profileOnly)
+    for (const auto& c : {cases[2], cases[4]}) {
+        profile(office, c.name, c.paths, false, false);
+        profile(office, c.name, c.paths, true, false);
+        profile(office, c.name, c.paths, true, true);
+    }
+    if (!profileOnly) {
+        // The run's own figure first, the pause emulated and left out; then
+        // the same with nothing left out but the pause's wait.
+        std::printf("outside the pause, at 10 x 100 pages: %.2f; nothing left out: %.2f at 200 x "
+                    "1 page, %.2f at 10 x 100 pages\n",
+                    ratio100, ratio200All, ratio100All);
         std::printf("overhead/reference ratio: %.2f\n", ratio200);
+    }
     return 0;
 }
 

@@ -225,10 +225,16 @@ void OfficeShaping::mergeShare(const Reference<css::frame::XModel>& merged, cons
     }));
 }
 
-int OfficeShaping::finishPaste(const Reference<css::frame::XModel>& merged)
+int OfficeShaping::finishPaste(const Reference<css::frame::XModel>& merged, bool releaseHeldPaste)
 {
     sal_Int32 restored = 0;
-    for (const auto& value : run(onMerged("finishPaste", merged))) {
+    auto arguments = onMerged("finishPaste", merged);
+    if (releaseHeldPaste) {
+        arguments.realloc(arguments.getLength() + 2);
+        arguments[arguments.getLength() - 2] = named("ReleaseHeldPaste", Any(true));
+        arguments[arguments.getLength() - 1] = named("Office", Any(m_office));
+    }
+    for (const auto& value : run(arguments)) {
         if (value.Name == "Restored")
             value.Value >>= restored;
     }

@@ -87,7 +87,8 @@ public:
 
     // After each paste: tracked changes made again, added paragraphs
     // removed. Returns the number of changes made again.
-    int finishPaste(const css::uno::Reference<css::frame::XModel>& merged);
+    int finishPaste(const css::uno::Reference<css::frame::XModel>& merged,
+                    bool releaseHeldPaste = false);
     // After the last paste.
     void finishMerge(const css::uno::Reference<css::frame::XModel>& merged);
     void insertContentsIndex(const css::uno::Reference<css::frame::XModel>& merged);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace dv::uno {
 
@@ -85,7 +86,31 @@ public:
 
     void finishPastedDocument() override
     {
-        m_connection->call([&] { m_shaping.finishPaste(m_model); }, kMergedClosed);
+        m_connection->call(
+            [&] {
+                // The office lets go of the paste's hold itself, also when
+                // finishing fails, once it is back in its event loop.
+                const bool held = std::exchange(m_pasteHeld, false);
+                m_shaping.finishPaste(m_model, held);
+            },
+            kMergedClosed);
+    }
+
+    void holdLayoutForPaste() override
+    {
+        m_connection->call(
+            [&] {
+                if (m_layoutHeld || m_pasteHeld)
+                    return;
+                m_model->lockControllers();
+                m_pasteHeld = true;
+            },
+            kMergedClosed);
+    }
+
+    void releasePasteHold() override
+    {
+        m_connection->call([&] { releaseHeldPaste(); }, kMergedClosed);
     }
 
     void insertContentsIndex() override
@@ -156,6 +181,19 @@ public:
     }
 
 private:
+    // Unlocking starts the layout of what was pasted (in the office's idle time).
+    void releaseHeldPaste() noexcept
+    {
+        if (!m_pasteHeld)
+            return;
+        m_pasteHeld = false;
+        try {
+            m_model->unlockControllers();
+        } catch (const css::uno::Exception&) {
+            // A document that went away holds nothing.
+        }
+    }
+
     // Laid out now, once: page numbers, the stored page count and a PDF need it.
     void releaseLayout()
     {
@@ -212,6 +250,7 @@ private:
     OfficeShaping m_shaping;
     bool m_layoutHeld = false;
     bool m_layoutHeldForGood = false;
+    bool m_pasteHeld = false;
 };
 
 class UnoDesktop : public OfficeDesktop {

@@ -31,8 +31,20 @@ public:
     }
     void finishPastedDocument() override
     {
+        // The hold goes also when finishing fails, as the office lets it go.
+        m_suite.layoutHeld = false;
         m_suite.hit("finishPastedDocument");
         m_suite.finished.push_back(m_suite.pasted.empty() ? std::string() : m_suite.pasted.back());
+    }
+    void holdLayoutForPaste() override
+    {
+        m_suite.hit("holdLayoutForPaste");
+        m_suite.layoutHeld = true;
+    }
+    void releasePasteHold() override
+    {
+        m_suite.hit("releasePasteHold");
+        m_suite.layoutHeld = false;
     }
     void insertContentsIndex() override
     {
@@ -95,6 +107,7 @@ public:
         m_suite.hit("executeDispatch");
         m_suite.dispatches.push_back(command + "|" + target + "|" + std::to_string(searchFlags));
         m_suite.pasted.push_back(m_suite.clipboard);
+        m_suite.pastedWithLayoutHeld.push_back(m_suite.layoutHeld);
     }
 
 private:

@@ -17,7 +17,8 @@ namespace dv::fake {
 
 // Operations: createServiceManager, createDesktop, loadComponentFromURL,
 // createDispatchHelper, getCurrentController, getFrame, executeDispatch,
-// finishPastedDocument, insertContentsIndex, updateContentsIndex, finishMerge, storeToFile, close,
+// finishPastedDocument, holdLayoutForPaste, releasePasteHold, insertContentsIndex,
+// updateContentsIndex, finishMerge, storeToFile, close,
 // createInstance, getRunningInstance, DocumentsOpen, Range, Copy, quit.
 class FakeOfficeSuite : public Office, public WordAutomation, public FailurePlan {
 public:
@@ -39,6 +40,9 @@ public:
     int mergeFinishedAt = -1;
     // The clipboard's content at every paste, in order.
     std::vector<std::string> pasted;
+    // Whether the merged document's layout was held at each paste, and now.
+    std::vector<bool> pastedWithLayoutHeld;
+    bool layoutHeld = false;
     // The last paste's content each time the merged document was finished.
     std::vector<std::string> finished;
     // Every paste's command, target and flags, as "command|target|flags".

@@ -14,6 +14,7 @@
 #include <com/sun/star/frame/XDispatchHelper.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
@@ -22,7 +23,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 namespace dv::office_test {
 namespace {
@@ -131,6 +134,13 @@ TEST_F(MergeTest, EveryKindOfDocumentArrivesOnceInListOrderAndKeepsTheReferenceP
         EXPECT_NE(text.find(words), std::string::npos) << words << " lost in\n" << text;
 
     EXPECT_THAT(commentsOf(merged), ::testing::ElementsAre("Comment body"));
+
+    // The layout held from each paste to its finishing step is let go (in
+    // the office's event loop, soon after): the window shows the document.
+    const Reference<css::frame::XModel> model(merged, UNO_QUERY_THROW);
+    for (int waited = 0; model->hasControllersLocked() && waited < 5000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(model->hasControllersLocked());
 
     // Every paragraph the office's own insertion keeps, the clipboard keeps too.
     const std::vector<std::string> mergedLines = nonEmptyLines(text);

@@ -61,6 +61,9 @@ TEST_F(ImportRunTest, ThreeFilesArePastedInListOrderWithProgressAndDone)
 
     EXPECT_EQ(suite.pasted, texts({"a.doc", "b.docx", "c.rtf"}));
     EXPECT_THAT(suite.dispatches, ::testing::Each(".uno:Paste||0"));
+    // Laid out in the pause after each finishing step, not before it.
+    EXPECT_THAT(suite.pastedWithLayoutHeld, ElementsAre(true, true, true));
+    EXPECT_FALSE(suite.layoutHeld);
     EXPECT_THAT(suite.loadedUrls, ElementsAre("private:factory/swriter|_blank|0"));
     EXPECT_THAT(fakes.progress.values,
                 Pointwise(DoubleNear(1e-9), std::vector<double>{100.0 / 3, 200.0 / 3, 100, 0}));
@@ -136,6 +139,8 @@ TEST_P(ImportRunFailureTest, ReportsTheStepAndGoesOn)
     EXPECT_FALSE(run.ImportInProgress);
     EXPECT_EQ(fakes.window.pointer, pointer::Default);
     EXPECT_EQ(suite.instancesAlive, 0);
+    // A failed paste or finishing step leaves the window's layout free.
+    EXPECT_FALSE(suite.layoutHeld);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SecondPasteFails", "executeDispatch", 2, {136}, {"a.doc", "c.rtf"}},
         FailureCase{
             "SecondFinishFails", "finishPastedDocument", 2, {137}, {"a.doc", "b.docx", "c.rtf"}},
+        FailureCase{"SecondHoldFails", "holdLayoutForPaste", 2, {136}, {"a.doc", "c.rtf"}},
         // QuitWord swallows its own failures.
         FailureCase{
             "RunningInstanceMissing", "getRunningInstance", 0, {}, {"a.doc", "b.docx", "c.rtf"}}),
@@ -185,8 +191,10 @@ TEST_F(ImportRunTest, EachPasteIsFinishedRightAfterItAndAnIncompleteCopyIsPasted
     EXPECT_EQ(observer.passes[1].failedStep, 0);
     EXPECT_TRUE(observer.passes[0].lost.empty());
     EXPECT_EQ(suite.pasted, texts({"a.doc", "b.docx"}));
-    // Finished after its own paste; a failed paste leaves nothing to finish.
+    // Finished after its own paste; a failed paste leaves nothing to finish,
+    // and lets go of the layout it held.
     EXPECT_EQ(suite.finished, texts({"a.doc", "b.docx"}));
+    EXPECT_FALSE(suite.layoutHeld);
     // The incomplete copy's instance was still told to quit.
     EXPECT_EQ(suite.quits, 4);
     EXPECT_EQ(fakes.dialogs.boxes.back().text, "Done.");
