@@ -3,6 +3,7 @@
 #include "shaping/MarkCodec.h"
 #include "shaping/UnoText.h"
 
+#include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/beans/Property.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -44,7 +45,10 @@
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/HoriOrientation.hpp>
+#include <com/sun/star/text/RelOrientation.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XChapterNumberingSupplier.hpp>
 #include <com/sun/star/text/XDocumentIndex.hpp>
@@ -72,6 +76,7 @@
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <com/sun/star/util/DateTime.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XRefreshable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 
 #include <algorithm>
@@ -1460,9 +1465,33 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
         firstElement->setPropertyValue("PageNumberOffset", Any(*offset));
 }
 
+// Where the body's first character stands against its page, once laid out.
+css::awt::Point bodyStartOnPage(const Reference<css::frame::XModel>& model)
+{
+    const Reference<css::text::XTextCursor> start = bodyOf(model)->createTextCursor();
+    start->gotoStart(false);
+    const Reference<css::beans::XPropertySet> page(
+        styleFamily(model, "PageStyles")
+            ->getByName(valueOf<rtl::OUString>(
+                Reference<css::beans::XPropertySet>(start, UNO_QUERY_THROW), "PageStyleName")),
+        UNO_QUERY_THROW);
+    // The view cursor tells its place against the page's margins.
+    const Reference<css::text::XTextViewCursor> cursor =
+        Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(),
+                                                      UNO_QUERY_THROW)
+            ->getViewCursor();
+    cursor->gotoRange(start->getStart(), false);
+    const css::awt::Point at = cursor->getPosition();
+    constexpr sal_Int32 kInsideTheLine = 50; // 0.5 mm
+    return {valueOf<sal_Int32>(page, "LeftMargin") + at.X + kInsideTheLine,
+            valueOf<sal_Int32>(page, "TopMargin") + at.Y + kInsideTheLine};
+}
+
 // A copy leaves out what is anchored to a page: anchored to the paragraph
 // that starts the document instead, and placed against the page as before,
-// what stood on the first page arrives where it was.
+// what stood on the first page arrives where it was. The office anchors an
+// object to the paragraph nearest its place on the laid-out page, which may
+// be a header's: each stands on the body's first character for that moment.
 void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, PrepareResult& result)
 {
 #pragma GCC diagnostic push
@@ -1471,6 +1500,7 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
         Reference<css::drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage(),
         UNO_QUERY_THROW);
 #pragma GCC diagnostic pop
+    std::vector<Reference<css::beans::XPropertySet>> onPages;
     int laterPages = 0;
     const sal_Int32 count = shapes->getCount();
     for (sal_Int32 i = 0; i < count; ++i) {
@@ -1483,7 +1513,39 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
             continue;
         if (valueOf<sal_Int16>(shape, "AnchorPageNo") > 1)
             ++laterPages;
-        shape->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+        onPages.push_back(shape);
+    }
+    if (onPages.empty())
+        return;
+
+    const Reference<css::util::XRefreshable> layout(model, UNO_QUERY_THROW);
+    layout->refresh();
+    const css::awt::Point start = bodyStartOnPage(model);
+    static constexpr const char* kPlace[] = {"HoriOrient",         "HoriOrientRelation",
+                                             "HoriOrientPosition", "VertOrient",
+                                             "VertOrientRelation", "VertOrientPosition"};
+    std::vector<std::vector<Any>> places;
+    for (const auto& shape : onPages) {
+        std::vector<Any> place;
+        for (const char* name : kPlace)
+            place.push_back(shape->getPropertyValue(rtl::OUString::createFromAscii(name)));
+        places.push_back(std::move(place));
+        const std::vector<Any> atStart = {Any(css::text::HoriOrientation::NONE),
+                                          Any(css::text::RelOrientation::PAGE_FRAME),
+                                          Any(start.X),
+                                          Any(css::text::VertOrientation::NONE),
+                                          Any(css::text::RelOrientation::PAGE_FRAME),
+                                          Any(start.Y)};
+        shape->setPropertyValue("AnchorPageNo", Any(sal_Int16(1)));
+        for (std::size_t i = 0; i < atStart.size(); ++i)
+            shape->setPropertyValue(rtl::OUString::createFromAscii(kPlace[i]), atStart[i]);
+    }
+    layout->refresh();
+    for (std::size_t at = 0; at < onPages.size(); ++at) {
+        onPages[at]->setPropertyValue("AnchorType",
+                                      Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+        for (std::size_t i = 0; i < places[at].size(); ++i)
+            onPages[at]->setPropertyValue(rtl::OUString::createFromAscii(kPlace[i]), places[at][i]);
     }
     if (laterPages > 0)
         result.lost.push_back(rtl::OUString::number(laterPages) +
@@ -1819,6 +1881,8 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
                           const JoinOptions& join)
 {
     PrepareResult result;
+    // While the view still lays out: the office anchors each by its place on the page.
+    anchorPageObjectsToText(source, result);
     // No view update and no undo step for each of the many edits that follow.
     source->lockControllers();
     struct Unlock {
@@ -1864,7 +1928,6 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
         if (join.between == Between::PageBreak && !join.firstOfMerge && firstElement.is())
             firstElement->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
     }
-    anchorPageObjectsToText(source, result);
 
     // What marks the document's start goes where its own content starts.
     if (const Reference<css::text::XTextRange> start = startOfElement(first); start.is()) {
