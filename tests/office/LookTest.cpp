@@ -564,8 +564,8 @@ TEST_P(SplitMergeTest, ThreeOfficesGiveWhatOneGives)
 {
     const auto& d = documents();
     const std::vector<std::string> paths = {
-        d.changes,         d.listsA,        d.runs,         d.tableEnds, d.listsB,
-        d.fontsA,          d.boxesAndNotes, d.fontsB,       d.listsA,    d.changes,
+        d.changes,         d.listsA,        d.runs,          d.tableEnds, d.listsB,
+        d.fontsA,          d.boxesAndNotes, d.fontsB,        d.listsA,    d.changes,
         d.characterStyles, d.tableHeader,   d.tableEndsDocx, d.pageLayout};
     const std::string dir = makeTempDir("split");
     TestShareOffices others([](int) { return TestShareOffices::Kind::TestOffice; });
