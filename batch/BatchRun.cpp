@@ -181,6 +181,8 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
         progress.finished(outcome);
     }
 
+    // The last document merged whole waited for a next one in the office.
+    word.endMerge();
     for (const auto& later : job.laterShares)
         mergeShareResult(word, later(), result);
 

@@ -178,13 +178,17 @@ public:
         (void)path;
         return false;
     }
+    // After the last mergeWhole() of a merge: the last document merged whole
+    // is closed (each waits in the office until the next one replaces it).
+    virtual void endMerge() noexcept {}
     // A running instance that has not quit; throws when there is none.
     virtual std::shared_ptr<WordApplication> getRunningInstance() = 0;
     // Starts a new merge into `merged` (which may be null when it could not
     // be made): every copy made from now on carries these options into it,
     // and what only the merged document can hold (page styles with their
     // headers and footers) goes there directly. The first copy after this
-    // call is the first document of the merge. Reaches no office.
+    // call is the first document of the merge. Reaches no office, but to
+    // end an earlier merge that was not ended (endMerge()).
     virtual void beginMerge(const MergeOptions& options, OfficeDocument* merged,
                             const MergeShare& share)
     {

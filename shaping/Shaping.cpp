@@ -76,6 +76,7 @@
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <com/sun/star/util/DateTime.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XRefreshable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 
@@ -1990,40 +1991,42 @@ bool hasPageAnchoredObjects(const Reference<css::frame::XModel>& model)
     return false;
 }
 
-MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
-                          const Reference<css::frame::XModel>& merged, const rtl::OUString& url,
-                          const Sequence<css::beans::PropertyValue>& loadArguments,
-                          bool refuseTextImport, const rtl::OUString& tag, const JoinOptions& join)
+namespace {
+
+// Loads into the frame of the previous document where there is one (which
+// closes that document), else into a new hidden frame.
+Reference<css::lang::XComponent>
+loadIntoSourceFrame(const Reference<css::uno::XComponentContext>& office, const rtl::OUString& url,
+                    const Sequence<css::beans::PropertyValue>& loadArguments,
+                    Reference<css::frame::XFrame>& sourceFrame)
 {
-    MergeFileResult result;
-    Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
-                                                    UNO_QUERY_THROW);
-    Reference<css::lang::XComponent> component;
     try {
-        component = desktop->loadComponentFromURL(url, "_blank", 0, loadArguments);
+        if (Reference<css::frame::XComponentLoader> frame(sourceFrame, UNO_QUERY); frame.is()) {
+            try {
+                return frame->loadComponentFromURL(url, "_self", 0, loadArguments);
+            } catch (const css::lang::DisposedException&) {
+                // Closed meanwhile: a new one follows.
+                sourceFrame.clear();
+            }
+        }
+        Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
+                                                        UNO_QUERY_THROW);
+        return desktop->loadComponentFromURL(url, "_blank", 0, loadArguments);
     } catch (const css::uno::RuntimeException&) {
         throw;
     } catch (const css::uno::Exception&) {
         // Told as "unreadable": the caller knows the question that was refused.
     }
-    if (!component.is()) {
-        result.refused = "unreadable";
-        return result;
-    }
-    // Closed on every way out; nothing of it stays in the office.
-    struct Closed {
-        Reference<css::lang::XComponent> document;
-        ~Closed()
-        {
-            try {
-                if (Reference<css::util::XCloseable> closeable(document, UNO_QUERY); closeable.is())
-                    closeable->close(true);
-                else
-                    document->dispose();
-            } catch (...) {
-            }
-        }
-    } closed{component};
+    return {};
+}
+
+MergeFileResult mergeLoaded(const Reference<css::uno::XComponentContext>& office,
+                            const Reference<css::frame::XModel>& merged,
+                            const Reference<css::lang::XComponent>& component,
+                            bool refuseTextImport, const rtl::OUString& tag,
+                            const JoinOptions& join)
+{
+    MergeFileResult result;
     Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
     Reference<css::frame::XModel> source(component, UNO_QUERY);
     if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !source.is()) {
@@ -2053,6 +2056,74 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
     if (!join.keepMarks)
         result.restored = finishPaste(merged);
     return result;
+}
+
+void closeDocument(const Reference<css::lang::XComponent>& document) noexcept
+{
+    try {
+        if (Reference<css::util::XCloseable> closeable(document, UNO_QUERY); closeable.is())
+            closeable->close(true);
+        else
+            document->dispose();
+    } catch (...) {
+    }
+}
+
+// A document that waits in its frame for the next load is neither laid out
+// nor taken for one with changes to keep when that load replaces it.
+void letRest(const Reference<css::lang::XComponent>& document) noexcept
+{
+    try {
+        if (Reference<css::frame::XModel> model(document, UNO_QUERY);
+            model.is() && !model->hasControllersLocked())
+            model->lockControllers();
+        if (Reference<css::util::XModifiable> modifiable(document, UNO_QUERY); modifiable.is())
+            modifiable->setModified(false);
+    } catch (...) {
+        // Gone or vetoed: the next load replaces it all the same.
+    }
+}
+
+} // namespace
+
+MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
+                          const Reference<css::frame::XModel>& merged, const rtl::OUString& url,
+                          const Sequence<css::beans::PropertyValue>& loadArguments,
+                          bool refuseTextImport, const rtl::OUString& tag, const JoinOptions& join,
+                          Reference<css::frame::XFrame>& sourceFrame)
+{
+    const Reference<css::frame::XFrame> given = sourceFrame;
+    const Reference<css::lang::XComponent> component =
+        loadIntoSourceFrame(office, url, loadArguments, sourceFrame);
+    if (!component.is()) {
+        MergeFileResult result;
+        result.refused = "unreadable";
+        return result;
+    }
+    Reference<css::frame::XFrame> frame;
+    if (Reference<css::frame::XModel> loaded(component, UNO_QUERY); loaded.is()) {
+        if (Reference<css::frame::XController> controller = loaded->getCurrentController();
+            controller.is())
+            frame = controller->getFrame();
+    }
+    try {
+        MergeFileResult result =
+            mergeLoaded(office, merged, component, refuseTextImport, tag, join);
+        if (frame.is()) {
+            letRest(component);
+            sourceFrame = frame;
+        } else {
+            closeDocument(component);
+        }
+        return result;
+    } catch (...) {
+        // A new frame the caller will not hear of goes with its document.
+        if (!frame.is() || frame != given)
+            closeDocument(component);
+        else
+            letRest(component);
+        throw;
+    }
 }
 
 void openShare(const Reference<css::frame::XModel>& merged, const rtl::OUString& tag)

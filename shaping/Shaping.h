@@ -23,6 +23,7 @@
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
@@ -78,10 +79,14 @@ bool hasPageAnchoredObjects(const css::uno::Reference<css::frame::XModel>& model
 
 // One whole document merged at the end of `merged` in one step: loaded
 // hidden with `loadArguments`, shaped, copied and inserted where the merged
-// document's view stands (as a paste would), closed, and the paste
-// finished. `refused` names why nothing was merged: "unreadable" (the office
-// could not load it), "notText" (not a text document), "textImport" (read
-// only by the plain-text import while `refuseTextImport` is set).
+// document's view stands (as a paste would), and the paste finished. It is
+// loaded into `sourceFrame` where that is given (the previous document of
+// the merge goes with it: a new hidden frame and its window for every
+// document cost more than the load of a one-page document), else into a
+// new hidden frame, which `sourceFrame` then holds; the document stays in
+// it, locked, until the next load or until the caller closes the frame. `refused` names why nothing
+// was merged: "unreadable" (the office could not load it), "notText" (not a text document),
+// "textImport" (read only by the plain-text import while `refuseTextImport` is set).
 struct MergeFileResult {
     rtl::OUString refused;
     std::vector<rtl::OUString> lost;
@@ -92,7 +97,8 @@ MergeFileResult mergeFile(const css::uno::Reference<css::uno::XComponentContext>
                           const rtl::OUString& url,
                           const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
                           bool refuseTextImport, const rtl::OUString& documentTag,
-                          const JoinOptions& join);
+                          const JoinOptions& join,
+                          css::uno::Reference<css::frame::XFrame>& sourceFrame);
 
 // Before the first paste into a merge that another office merges again: an
 // empty paragraph at the start, marked with `tag`, for that office's insert

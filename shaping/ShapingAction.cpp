@@ -232,16 +232,18 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
     if (!merged.is())
         throw css::uno::RuntimeException("no merged document");
     if (action == "mergeFile") {
+        auto sourceFrame = arguments.get<Reference<css::frame::XFrame>>("SourceFrame");
         const MergeFileResult result =
             mergeFile(arguments.get<Reference<css::uno::XComponentContext>>("Office"), merged,
                       arguments.get<rtl::OUString>("Url"),
                       arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"),
                       arguments.get<bool>("RefuseTextImport"), arguments.get<rtl::OUString>("Tag"),
-                      joinOf(arguments));
+                      joinOf(arguments), sourceFrame);
         Sequence<rtl::OUString> lost(result.lost.data(),
                                      static_cast<sal_Int32>(result.lost.size()));
         return namedValues({named("Refused", Any(result.refused)), named("Lost", Any(lost)),
-                            named("Restored", Any(static_cast<sal_Int32>(result.restored)))});
+                            named("Restored", Any(static_cast<sal_Int32>(result.restored))),
+                            named("SourceFrame", Any(sourceFrame))});
     }
     if (action == "mergeShare") {
         mergeShare(merged, arguments.get<rtl::OUString>("Url"));

@@ -187,7 +187,7 @@ OfficeShaping::WholeMerge
 OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std::string& path,
                          const Sequence<css::beans::PropertyValue>& loadArguments,
                          bool refuseTextImport, const std::string& documentTag,
-                         const DocumentJoin& join)
+                         const DocumentJoin& join, Reference<css::frame::XFrame>& sourceFrame)
 {
     std::vector<css::beans::NamedValue> arguments = joinArguments(documentTag, join);
     arguments.push_back(named("Action", Any(rtl::OUString("mergeFile"))));
@@ -196,6 +196,7 @@ OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std:
     arguments.push_back(named("Url", Any(fileUrlOfPath(path))));
     arguments.push_back(named("LoadArguments", Any(loadArguments)));
     arguments.push_back(named("RefuseTextImport", Any(refuseTextImport)));
+    arguments.push_back(named("SourceFrame", Any(sourceFrame)));
     const Sequence<css::beans::NamedValue> result = run(namedValues(arguments));
     WholeMerge whole;
     whole.lost = lostOf(result);
@@ -203,6 +204,8 @@ OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std:
         rtl::OUString refused;
         if (value.Name == "Refused" && (value.Value >>= refused))
             whole.refused = toUtf8(refused);
+        else if (value.Name == "SourceFrame")
+            value.Value >>= sourceFrame;
     }
     return whole;
 }

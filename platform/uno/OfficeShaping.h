@@ -9,6 +9,7 @@
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
@@ -73,11 +74,15 @@ public:
         std::string refused;
         std::vector<std::string> lost;
     };
+    // `sourceFrame`: the hidden frame the document is loaded into, where
+    // the previous document waits (none for the first); it holds the frame
+    // this document waits in afterwards, for the caller to close at the end.
     WholeMerge mergeFile(const css::uno::Reference<css::frame::XModel>& merged,
                          const std::string& path,
                          const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
                          bool refuseTextImport, const std::string& documentTag,
-                         const DocumentJoin& join);
+                         const DocumentJoin& join,
+                         css::uno::Reference<css::frame::XFrame>& sourceFrame);
 
     // Before the first paste into a merge another office merges again.
     void openShare(const css::uno::Reference<css::frame::XModel>& merged, const std::string& tag);

@@ -72,6 +72,7 @@ public:
     void beginMerge(const MergeOptions& options, OfficeDocument* merged,
                     const MergeShare& share) override;
     bool mergeWhole(const std::string& path) override;
+    void endMerge() noexcept override;
     void mergeShareResult(const std::string& path) override;
 
     struct Registry;

@@ -39,6 +39,7 @@
 #include <set>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace dv::uno {
@@ -215,6 +216,9 @@ struct UnoWordAutomation::Registry {
     }
     // Those of the connection's current generation; dropped when it ends.
     std::shared_ptr<OfficeServices> services;
+    // The hidden frame the documents merged whole are loaded into, one
+    // after the other; the last of them waits there until the merge ends.
+    Reference<css::frame::XFrame> sourceFrame;
 };
 
 namespace {
@@ -416,7 +420,7 @@ bool WordInstance::mergeWhole(const std::string& path, const Reference<css::fram
         return services.shaping().mergeFile(
             merged, path,
             inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get())), true, tag,
-            join);
+            join, m_registry->sourceFrame);
     });
     if (whole.refused == "unreadable")
         throw handler->refused(path).value_or(failureOf(FailureKind::NotADocument, path));
@@ -512,6 +516,7 @@ UnoWordAutomation::UnoWordAutomation(std::shared_ptr<OfficeConnection> connectio
         if (held) {
             held->services.reset();
             held->merged.clear();
+            held->sourceFrame.clear();
         }
         return held != nullptr;
     });
@@ -537,6 +542,7 @@ bool UnoWordAutomation::mergeWhole(const std::string& path)
 void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* merged,
                                    const MergeShare& share)
 {
+    endMerge();
     m_registry->options = options;
     m_registry->merged = modelOfDocument(merged);
     m_registry->copies = 0;
@@ -547,6 +553,19 @@ void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* 
     for (const auto& earlier : share.earlierDocuments)
         m_registry->nextJoin(earlier);
     m_registry->documentsBefore = static_cast<long>(share.earlierDocuments.size());
+}
+
+void UnoWordAutomation::endMerge() noexcept
+{
+    const Reference<css::frame::XFrame> frame = std::exchange(m_registry->sourceFrame, {});
+    if (!frame.is())
+        return;
+    try {
+        m_connection->call(
+            [&] { Reference<css::util::XCloseable>(frame, UNO_QUERY_THROW)->close(true); });
+    } catch (...) {
+        // Gone with the office, or closed already.
+    }
 }
 
 void UnoWordAutomation::mergeShareResult(const std::string& path)

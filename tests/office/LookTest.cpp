@@ -227,6 +227,7 @@ public:
         wholes += whole ? 1 : 0;
         return whole;
     }
+    void endMerge() noexcept override { m_inner.endMerge(); }
     int wholes = 0;
 
 private:
