@@ -1026,6 +1026,64 @@ void setIfPossible(const Reference<css::beans::XPropertySet>& to, const rtl::OUS
     }
 }
 
+// A paragraph break at the body's end. The new paragraph would take the
+// last one's list, and the office puts every paragraph pasted into a list
+// paragraph in that list: the next document would arrive as list items.
+// Objects anchored to the last paragraph would move into the new one,
+// where the next document's first paragraph joins: they go back.
+Reference<css::beans::XPropertySet> closeText(const Reference<css::frame::XModel>& model)
+{
+    Reference<css::text::XText> text = bodyOf(model);
+    text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                 false);
+    Reference<css::container::XEnumerationAccess> end(text->createTextCursorByRange(text->getEnd()),
+                                                      UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> closing(end->createEnumeration()->nextElement(),
+                                                UNO_QUERY_THROW);
+    rtl::OUString list;
+    if ((closing->getPropertyValue("NumberingStyleName") >>= list) && !list.isEmpty())
+        closing->setPropertyValue("NumberingStyleName", Any(rtl::OUString()));
+
+    Reference<css::text::XParagraphCursor> before(text->createTextCursorByRange(text->getEnd()),
+                                                  UNO_QUERY_THROW);
+    if (!before->gotoPreviousParagraph(false))
+        return closing;
+    before->gotoEndOfParagraph(false);
+    Reference<css::text::XTextRangeCompare> compare(text, UNO_QUERY_THROW);
+    const Reference<css::text::XTextRange> closingStart =
+        Reference<css::text::XTextRange>(closing, UNO_QUERY_THROW)->getStart();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Reference<css::container::XIndexAccess> shapes(
+        Reference<css::drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage(),
+        UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+    const Reference<css::uno::XInterface> body(text, UNO_QUERY);
+    for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
+        Reference<css::text::XTextContent> object(shapes->getByIndex(i), UNO_QUERY);
+        Reference<css::beans::XPropertySet> properties(object, UNO_QUERY);
+        if (!object.is() || !properties.is())
+            continue;
+        css::text::TextContentAnchorType anchoring = css::text::TextContentAnchorType_AT_PAGE;
+        properties->getPropertyValue("AnchorType") >>= anchoring;
+        if (anchoring != css::text::TextContentAnchorType_AT_PARAGRAPH &&
+            anchoring != css::text::TextContentAnchorType_AT_CHARACTER)
+            continue;
+        Reference<css::text::XTextRange> anchor = object->getAnchor();
+        if (!anchor.is() || Reference<css::uno::XInterface>(anchor->getText(), UNO_QUERY) != body)
+            continue;
+        try {
+            if (compare->compareRegionStarts(anchor, closingStart) == 0)
+                object->attach(Reference<css::text::XTextRange>(before, UNO_QUERY_THROW));
+        } catch (const css::lang::DisposedException&) {
+            throw;
+        } catch (const css::uno::Exception&) {
+            // The office would not move it: it stays where the break put it.
+        }
+    }
+    return closing;
+}
+
 // Which page shows a header or footer.
 enum class PageSide { First, Right, Left };
 
@@ -1626,12 +1684,13 @@ std::optional<EndnotePage> endnotesAtOwnEnd(const Reference<css::frame::XModel>&
     }
     // The section's last paragraph, so inside it; after a closing table or
     // section the one put there.
-    if (!closing.is())
-        text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
-                                     false);
-    Reference<css::container::XEnumerationAccess> end(text->createTextCursorByRange(text->getEnd()),
-                                                      UNO_QUERY_THROW);
-    page.opener.set(end->createEnumeration()->nextElement(), UNO_QUERY_THROW);
+    if (!closing.is()) {
+        page.opener = closeText(model);
+    } else {
+        Reference<css::container::XEnumerationAccess> end(
+            text->createTextCursorByRange(text->getEnd()), UNO_QUERY_THROW);
+        page.opener.set(end->createEnumeration()->nextElement(), UNO_QUERY_THROW);
+    }
     for (const char* name : {"CharHeight", "CharHeightAsian", "CharHeightComplex"})
         setIfPossible(page.opener, ascii(name), Any(1.0f));
     for (const char* name : {"ParaTopMargin", "ParaBottomMargin"})
@@ -1727,8 +1786,7 @@ void frameWholeText(const Reference<css::frame::XModel>& model, const rtl::OUStr
         relative->insertTextContentAfter(newParagraph(), closing);
 #pragma GCC diagnostic pop
     if (!closing.is())
-        text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
-                                     false);
+        closeText(model);
 }
 
 // Where what marks a document's start goes: its first paragraph, or the

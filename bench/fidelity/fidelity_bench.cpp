@@ -24,10 +24,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -319,22 +321,52 @@ bool samePage(const Raster& a, const Raster& b)
 }
 
 // Each input's pages against the pages the merge gave it, in order: the
-// merge starts each input on a page of its own.
+// merge starts each input on a page of its own. Per input: pages the same,
+// pages. An input whose first page is not where the one before ended is
+// looked for a few pages around, so one document's reflow does not count
+// against every document after it.
+// `differing` hears of each page that does not match: the input, its page,
+// and the merged page it was compared with (null when the merge has none).
+using PageDifference = std::function<void(std::size_t, std::size_t, const Raster&, const Raster*)>;
+
+std::vector<std::pair<int, int>> comparePagesEach(const std::vector<std::vector<Raster>>& alone,
+                                                  const std::vector<Raster>& merged,
+                                                  const PageDifference& differing = nullptr)
+{
+    std::vector<std::pair<int, int>> each;
+    std::size_t at = 0;
+    for (const auto& pages : alone) {
+        if (!pages.empty() && !(at < merged.size() && samePage(pages.front(), merged[at]))) {
+            const std::size_t from = at > 2 ? at - 2 : 0;
+            for (std::size_t i = from; i < merged.size() && i <= at + 3; ++i) {
+                if (samePage(pages.front(), merged[i])) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        int same = 0;
+        for (std::size_t page = 0; page < pages.size(); ++page, ++at) {
+            if (at < merged.size() && samePage(pages[page], merged[at]))
+                ++same;
+            else if (differing)
+                differing(each.size(), page, pages[page],
+                          at < merged.size() ? &merged[at] : nullptr);
+        }
+        each.emplace_back(same, static_cast<int>(pages.size()));
+    }
+    return each;
+}
+
 std::pair<int, int> comparePages(const std::vector<std::vector<Raster>>& alone,
                                  const std::vector<Raster>& merged)
 {
-    int same = 0;
-    int total = 0;
-    std::size_t at = 0;
-    for (const auto& pages : alone) {
-        for (const auto& page : pages) {
-            ++total;
-            if (at < merged.size() && samePage(page, merged[at]))
-                ++same;
-            ++at;
-        }
+    std::pair<int, int> sum;
+    for (const auto& [same, total] : comparePagesEach(alone, merged)) {
+        sum.first += same;
+        sum.second += total;
     }
-    return {same, total};
+    return sum;
 }
 
 struct Score {
@@ -617,6 +649,8 @@ int measure(const std::string& committed)
         {"page layout", {docs.pageLayout, docs.pictureHeader, docs.sections}},
         {"table header", {docs.tableHeader, docs.runs, docs.tableHeader}},
         {"sided headers", {docs.sidedHeaders, docs.runs, docs.sidedHeaders}},
+        {"list at end", {docs.listEnd, docs.fontsA, docs.listEnd, docs.runs}},
+        {"picture at end", {docs.pictureEnd, docs.fontsA, docs.pictureEnd, docs.runs}},
     };
 
     std::vector<Row> rows;
@@ -676,13 +710,323 @@ int measure(const std::string& committed)
     return checkAgainst(committed, runTotal);
 }
 
+// ---- a folder of documents written by others ---------------------------
+
+// Which half of a folder a document belongs to, by a hash of its name: the
+// working set (even) is looked at while fixing, the held-out set (odd) is
+// measured once.
+bool inWorkingSet(const std::string& name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    return hash % 2 == 0;
+}
+
+struct CorpusOptions {
+    std::string dir;
+    std::size_t group = 8;
+    // "working", "held-out" or "all".
+    std::string set = "all";
+    // Only the documents from `first` on, at most `count` of them (0: all).
+    std::size_t first = 0;
+    std::size_t count = 0;
+    // Where the import run's differing pages are written, if anywhere.
+    std::string differences;
+};
+
+// One way's figures for one document.
+struct DocumentScore {
+    int text = 0;
+    int textFound = 0;
+    int body = 0;
+    int bodyLookKept = 0;
+    int cells = 0;
+    int cellLookKept = 0;
+    int pages = 0;
+    int pagesSame = 0;
+    bool whole() const { return pagesSame == pages; }
+
+    DocumentScore& operator+=(const DocumentScore& other)
+    {
+        text += other.text;
+        textFound += other.textFound;
+        body += other.body;
+        bodyLookKept += other.bodyLookKept;
+        cells += other.cells;
+        cellLookKept += other.cellLookKept;
+        pages += other.pages;
+        pagesSame += other.pagesSame;
+        return *this;
+    }
+};
+
+struct CorpusDocument {
+    std::string path;
+    std::vector<dv::fixtures::ParagraphFacts> paragraphs;
+    std::vector<Raster> pages;
+    DocumentScore run;
+    DocumentScore reference;
+    std::vector<std::string> runProblems;
+};
+
+// Each document's paragraphs matched one after the other in a merge's.
+void scoreParagraphs(std::vector<CorpusDocument*>& group,
+                     const std::vector<dv::fixtures::ParagraphFacts>& merged, bool reference)
+{
+    std::size_t at = 0;
+    for (CorpusDocument* document : group) {
+        const dv::fixtures::ParagraphMatch match =
+            dv::fixtures::matchParagraphs(document->paragraphs, merged, at);
+        DocumentScore& score = reference ? document->reference : document->run;
+        score.text = match.expected;
+        score.textFound = match.found;
+        score.cells = match.inTables;
+        score.cellLookKept = match.sameLookInTables;
+        score.body = match.expected - match.inTables;
+        score.bodyLookKept = match.sameLook - match.sameLookInTables;
+        if (!reference) {
+            for (const auto& problem : match.problems)
+                document->runProblems.push_back(oneLine(problem));
+        }
+    }
+}
+
+void writePpm(const std::string& path, const Raster& raster)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << raster.width << " " << raster.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(raster.rgb.data()),
+              static_cast<std::streamsize>(raster.rgb.size()));
+}
+
+// With `differences` set, each page of the import run that does not match is
+// written there beside the page alone, to be looked at.
+void scorePages(std::vector<CorpusDocument*>& group, const std::vector<Raster>& merged,
+                bool reference, const std::string& differences)
+{
+    std::vector<std::vector<Raster>> alone;
+    for (const CorpusDocument* document : group)
+        alone.push_back(document->pages);
+    PageDifference keep;
+    if (!reference && !differences.empty()) {
+        keep = [&](std::size_t input, std::size_t page, const Raster& want, const Raster* got) {
+            const std::string stem = differences + "/" +
+                                     fs::path(group[input]->path).filename().string() + "-" +
+                                     std::to_string(page + 1);
+            writePpm(stem + "-alone.ppm", want);
+            if (got)
+                writePpm(stem + "-merged.ppm", *got);
+        };
+    }
+    const auto each = comparePagesEach(alone, merged, keep);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        DocumentScore& score = reference ? group[i]->reference : group[i]->run;
+        std::tie(score.pagesSame, score.pages) = each[i];
+    }
+}
+
+std::string percent(int part, int whole)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", whole == 0 ? 100.0 : 100.0 * part / whole);
+    return text;
+}
+
+std::string corpusSummary(const DocumentScore& s, int documents, int whole)
+{
+    return "text " + fraction(s.textFound, s.text) + ", body look " +
+           fraction(s.bodyLookKept, s.body) + " (" + percent(s.bodyLookKept, s.body) +
+           "), cell look " + fraction(s.cellLookKept, s.cells) + " (" +
+           percent(s.cellLookKept, s.cells) + "), pages " + fraction(s.pagesSame, s.pages) + " (" +
+           percent(s.pagesSame, s.pages) + "), documents whole " + fraction(whole, documents);
+}
+
+int measureCorpus(const CorpusOptions& options)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::directory_iterator(options.dir)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file())
+            continue;
+        if (options.set == "all" || (options.set == "working") == inWorkingSet(name))
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    if (options.first > 0)
+        paths.erase(paths.begin(), paths.begin() + std::min(options.first, paths.size()));
+    if (options.count > 0 && paths.size() > options.count)
+        paths.resize(options.count);
+
+    dv::bench::TempDir dir("dv-corpus");
+    PrivateOffice office(dir.path(), "dvcorpus");
+
+    // Each document alone: its paragraphs and its pages; those the office
+    // cannot load alone are skipped.
+    std::vector<CorpusDocument> documents;
+    std::vector<std::string> skipped;
+    for (const auto& path : paths) {
+        const std::string name = fs::path(path).filename().string();
+        std::fprintf(stderr, "fidelity_bench: alone %s\n", name.c_str());
+        try {
+            const auto context = office.context();
+            closeAll(context);
+            CorpusDocument document{path, {}, {}, {}, {}, {}};
+            OpenDocument alone(dv::fixtures::openHidden(context, path));
+            Reference<css::text::XTextDocument> text(alone.model(), css::uno::UNO_QUERY);
+            if (!text.is()) {
+                skipped.push_back(name + " (not a text document)");
+                continue;
+            }
+            document.paragraphs = dv::fixtures::paragraphsOf(alone.model());
+            const std::string pagesDir = dir.path() + "/alone-" + std::to_string(documents.size());
+            fs::create_directories(pagesDir);
+            storePdf(alone.model(), pagesDir + "/alone.pdf");
+            document.pages = rasterise(pagesDir + "/alone.pdf");
+            documents.push_back(std::move(document));
+        } catch (const std::exception& e) {
+            skipped.push_back(name + " (" + oneLine(describe(e)) + ")");
+        } catch (const css::uno::Exception& e) {
+            skipped.push_back(name + " (" + oneLine(describe(e)) + ")");
+        }
+    }
+
+    std::vector<std::string> groupNotes;
+    for (std::size_t from = 0; from < documents.size(); from += options.group) {
+        std::vector<CorpusDocument*> group;
+        std::vector<std::string> groupPaths;
+        for (std::size_t i = from; i < documents.size() && i < from + options.group; ++i) {
+            group.push_back(&documents[i]);
+            groupPaths.push_back(documents[i].path);
+        }
+        const std::string label = "group " + std::to_string(from / options.group + 1);
+        std::fprintf(stderr, "fidelity_bench: %s (%zu documents)\n", label.c_str(), group.size());
+        const std::string pagesDir = dir.path() + "/merged-" + std::to_string(from);
+        fs::create_directories(pagesDir);
+        // Until a way measures them, its documents count as lost.
+        for (CorpusDocument* document : group) {
+            DocumentScore none;
+            for (const auto& paragraph : document->paragraphs) {
+                if (paragraph.text.empty())
+                    continue;
+                ++none.text;
+                ++(paragraph.inTable ? none.cells : none.body);
+            }
+            none.pages = static_cast<int>(document->pages.size());
+            document->run = none;
+            document->reference = none;
+        }
+        const auto step = [&](const std::string& what, const std::function<void()>& body) {
+            try {
+                body();
+            } catch (const std::exception& e) {
+                groupNotes.push_back(label + ", " + what + " failed: " + oneLine(describe(e)));
+            } catch (const css::uno::Exception& e) {
+                groupNotes.push_back(label + ", " + what + " failed: " + oneLine(describe(e)));
+            }
+        };
+        step("import run", [&] {
+            Merged run = viaImportRun(office, groupPaths);
+            for (const auto& note : run.notes)
+                groupNotes.push_back(label + ", import run: " + note);
+            scoreParagraphs(group, run.facts.paragraphs, false);
+        });
+        step("insertDocumentFromURL", [&] {
+            Merged reference = viaInsertDocument(office, groupPaths);
+            for (const auto& note : reference.notes)
+                groupNotes.push_back(label + ", insertDocumentFromURL: " + note);
+            scoreParagraphs(group, reference.facts.paragraphs, true);
+        });
+        step("import run with own page layout", [&] {
+            scorePages(group, pagesViaImportRun(office, groupPaths, pagesDir), false,
+                       options.differences);
+        });
+        step("insertDocumentFromURL with page breaks", [&] {
+            scorePages(group, pagesViaInsertDocument(office, groupPaths, pagesDir), true, {});
+        });
+    }
+
+    const auto cells = [](const DocumentScore& s) {
+        return fraction(s.textFound, s.text) + " " + fraction(s.bodyLookKept, s.body) + " " +
+               fraction(s.cellLookKept, s.cells) + " " + fraction(s.pagesSame, s.pages);
+    };
+    std::printf("%-60s | %-32s | %-32s\n", "", "import run", "insertDocumentFromURL");
+    std::printf("%-60s | %-32s | %-32s\n", "document", "text body-look cell-look pages",
+                "text body-look cell-look pages");
+    DocumentScore runTotal;
+    DocumentScore referenceTotal;
+    int runWhole = 0;
+    int referenceWhole = 0;
+    for (const auto& document : documents) {
+        std::printf("%-60s | %-32s | %-32s\n",
+                    fs::path(document.path).filename().string().substr(0, 60).c_str(),
+                    cells(document.run).c_str(), cells(document.reference).c_str());
+        runTotal += document.run;
+        referenceTotal += document.reference;
+        runWhole += document.run.whole() ? 1 : 0;
+        referenceWhole += document.reference.whole() ? 1 : 0;
+    }
+    std::printf("\n");
+    for (const auto& note : groupNotes)
+        std::printf("%s\n", note.c_str());
+    for (const auto& document : documents) {
+        for (const auto& problem : document.runProblems)
+            std::printf("%s: %s\n", fs::path(document.path).filename().string().c_str(),
+                        problem.c_str());
+    }
+    for (const auto& name : skipped)
+        std::printf("skipped: %s\n", name.c_str());
+    const int count = static_cast<int>(documents.size());
+    std::printf("\n%s set of %s: %d documents measured, %zu skipped (the office cannot load them "
+                "alone), groups of %zu\n",
+                options.set.c_str(), options.dir.c_str(), count, skipped.size(), options.group);
+    std::printf("insertDocumentFromURL: %s\n",
+                corpusSummary(referenceTotal, count, referenceWhole).c_str());
+    std::printf("import run: %s\n", corpusSummary(runTotal, count, runWhole).c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // --check FILE: fail when a count falls below the figures committed in FILE.
+    // --corpus DIR [--group N] [--set working|held-out|all] [--first N] [--count N]:
+    // [--differences DIR]: the folder's documents instead of the fixtures.
     std::string committed;
-    if (argc == 3 && std::string(argv[1]) == "--check")
-        committed = argv[2];
+    CorpusOptions corpus;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--check")
+            committed = value;
+        else if (option == "--corpus")
+            corpus.dir = value;
+        else if (option == "--group")
+            corpus.group = std::max(1, std::atoi(value.c_str()));
+        else if (option == "--set")
+            corpus.set = value;
+        else if (option == "--first")
+            corpus.first = static_cast<std::size_t>(std::max(0, std::atoi(value.c_str())));
+        else if (option == "--differences")
+            corpus.differences = value;
+        else if (option == "--count")
+            corpus.count = static_cast<std::size_t>(std::max(0, std::atoi(value.c_str())));
+        else {
+            std::fprintf(stderr, "fidelity_bench: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    if (argc % 2 == 0) {
+        std::fprintf(stderr, "fidelity_bench: an option without its value\n");
+        return 2;
+    }
+    if (!corpus.dir.empty() && corpus.set != "all" && corpus.set != "working" &&
+        corpus.set != "held-out") {
+        std::fprintf(stderr, "fidelity_bench: --set is working, held-out or all\n");
+        return 2;
+    }
+    if (!corpus.dir.empty())
+        dv::bench::runAndExit("fidelity_bench", [&] { return measureCorpus(corpus); });
     dv::bench::runAndExit("fidelity_bench", [&] { return measure(committed); });
 }
