@@ -938,11 +938,11 @@ int measureCorpus(const CorpusOptions& options)
             scoreParagraphs(group, reference.facts.paragraphs, true);
         });
         step("import run with own page layout", [&] {
-            scorePages(group, pagesViaImportRun(office, groupPaths, pagesDir), false,
+            scorePages(group, pagesViaImportRun(office, groupPaths, pagesDir).pages, false,
                        options.differences);
         });
         step("insertDocumentFromURL with page breaks", [&] {
-            scorePages(group, pagesViaInsertDocument(office, groupPaths, pagesDir), true, {});
+            scorePages(group, pagesViaInsertDocument(office, groupPaths, pagesDir).pages, true, {});
         });
     }
 
