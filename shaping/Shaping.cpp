@@ -12,6 +12,7 @@
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
+#include <com/sun/star/container/XContentEnumerationAccess.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -1034,15 +1035,45 @@ void setIfPossible(const Reference<css::beans::XPropertySet>& to, const rtl::OUS
 Reference<css::beans::XPropertySet> closeText(const Reference<css::frame::XModel>& model)
 {
     Reference<css::text::XText> text = bodyOf(model);
+    const auto lastParagraph = [&] {
+        Reference<css::container::XEnumerationAccess> end(
+            text->createTextCursorByRange(text->getEnd()), UNO_QUERY_THROW);
+        return end->createEnumeration()->nextElement();
+    };
+    // What is anchored to the last paragraph: the paragraph lists what is
+    // anchored to it, its runs what is anchored to a character.
+    std::vector<Reference<css::text::XTextContent>> anchored;
+    const auto collect = [&](const Any& holder) {
+        Reference<css::container::XContentEnumerationAccess> contents(holder, UNO_QUERY);
+        if (!contents.is())
+            return;
+        Reference<css::container::XEnumeration> objects =
+            contents->createContentEnumeration("com.sun.star.text.TextContent");
+        while (objects.is() && objects->hasMoreElements()) {
+            Reference<css::text::XTextContent> object(objects->nextElement(), UNO_QUERY);
+            if (object.is())
+                anchored.push_back(object);
+        }
+    };
+    const Any last = lastParagraph();
+    collect(last);
+    if (Reference<css::container::XEnumerationAccess> runs(last, UNO_QUERY); runs.is()) {
+        Reference<css::container::XEnumeration> portions = runs->createEnumeration();
+        while (portions->hasMoreElements()) {
+            const Any portion = portions->nextElement();
+            Reference<css::beans::XPropertySet> properties(portion, UNO_QUERY);
+            if (properties.is() && valueOf<rtl::OUString>(properties, "TextPortionType") == "Frame")
+                collect(portion);
+        }
+    }
     text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK,
                                  false);
-    Reference<css::container::XEnumerationAccess> end(text->createTextCursorByRange(text->getEnd()),
-                                                      UNO_QUERY_THROW);
-    Reference<css::beans::XPropertySet> closing(end->createEnumeration()->nextElement(),
-                                                UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> closing(lastParagraph(), UNO_QUERY_THROW);
     rtl::OUString list;
     if ((closing->getPropertyValue("NumberingStyleName") >>= list) && !list.isEmpty())
         closing->setPropertyValue("NumberingStyleName", Any(rtl::OUString()));
+    if (anchored.empty())
+        return closing;
 
     Reference<css::text::XParagraphCursor> before(text->createTextCursorByRange(text->getEnd()),
                                                   UNO_QUERY_THROW);
@@ -1052,28 +1083,10 @@ Reference<css::beans::XPropertySet> closeText(const Reference<css::frame::XModel
     Reference<css::text::XTextRangeCompare> compare(text, UNO_QUERY_THROW);
     const Reference<css::text::XTextRange> closingStart =
         Reference<css::text::XTextRange>(closing, UNO_QUERY_THROW)->getStart();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Reference<css::container::XIndexAccess> shapes(
-        Reference<css::drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage(),
-        UNO_QUERY_THROW);
-#pragma GCC diagnostic pop
-    const Reference<css::uno::XInterface> body(text, UNO_QUERY);
-    for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
-        Reference<css::text::XTextContent> object(shapes->getByIndex(i), UNO_QUERY);
-        Reference<css::beans::XPropertySet> properties(object, UNO_QUERY);
-        if (!object.is() || !properties.is())
-            continue;
-        css::text::TextContentAnchorType anchoring = css::text::TextContentAnchorType_AT_PAGE;
-        properties->getPropertyValue("AnchorType") >>= anchoring;
-        if (anchoring != css::text::TextContentAnchorType_AT_PARAGRAPH &&
-            anchoring != css::text::TextContentAnchorType_AT_CHARACTER)
-            continue;
-        Reference<css::text::XTextRange> anchor = object->getAnchor();
-        if (!anchor.is() || Reference<css::uno::XInterface>(anchor->getText(), UNO_QUERY) != body)
-            continue;
+    for (const auto& object : anchored) {
         try {
-            if (compare->compareRegionStarts(anchor, closingStart) == 0)
+            Reference<css::text::XTextRange> anchor = object->getAnchor();
+            if (anchor.is() && compare->compareRegionStarts(anchor, closingStart) == 0)
                 object->attach(Reference<css::text::XTextRange>(before, UNO_QUERY_THROW));
         } catch (const css::lang::DisposedException&) {
             throw;

@@ -924,6 +924,12 @@ int measureCorpus(const CorpusOptions& options)
             } catch (const css::uno::Exception& e) {
                 groupNotes.push_back(label + ", " + what + " failed: " + oneLine(describe(e)));
             }
+            // An office that went down is reaped, so the next step starts a
+            // fresh one rather than meeting what is left of it.
+            if (office.processes().count == 0) {
+                groupNotes.push_back(label + ", " + what + ": the office ended");
+                office.killAll();
+            }
         };
         step("import run", [&] {
             Merged run = viaImportRun(office, groupPaths);
