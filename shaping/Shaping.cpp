@@ -150,7 +150,7 @@ constexpr std::array kParagraphLook = {
     "ParaLastLineAdjust", "ParaLineSpacing",      "ParaOrphans",         "ParaRegisterModeActive",
     "ParaSplit",          "ParaTabStops",         "ParaTopMargin",       "ParaVertAlignment",
     "ParaWidows",         "RightBorder",          "RightBorderDistance", "TopBorder",
-    "TopBorderDistance"};
+    "TopBorderDistance",  "WritingMode"};
 
 // Indents stay with a list's own where the paragraph is in one.
 constexpr std::array kIndents = {"ParaFirstLineIndent", "ParaIsAutoFirstLineIndent",
