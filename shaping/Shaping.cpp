@@ -2066,16 +2066,13 @@ namespace {
 
 void closeDocument(const Reference<css::lang::XComponent>& document) noexcept;
 
-// The document that waits in `frame` is closed, the frame kept: a load
-// into the frame would only take the document out of it, not close it.
-void emptyFrame(const Reference<css::frame::XFrame>& frame)
+// The document that waits in `frame`: a load into the frame only takes it
+// out of the frame, so it is closed once the next one is in.
+Reference<css::lang::XComponent> documentIn(const Reference<css::frame::XFrame>& frame)
 {
     const Reference<css::frame::XController> controller = frame->getController();
-    const Reference<css::frame::XModel> previous =
-        controller.is() ? controller->getModel() : Reference<css::frame::XModel>();
-    frame->setComponent(nullptr, nullptr);
-    if (previous.is())
-        closeDocument(Reference<css::lang::XComponent>(previous, UNO_QUERY));
+    return Reference<css::lang::XComponent>(
+        controller.is() ? controller->getModel() : Reference<css::frame::XModel>(), UNO_QUERY);
 }
 
 // Loads into the frame of the previous document where there is one (which
@@ -2088,7 +2085,10 @@ loadIntoSourceFrame(const Reference<css::uno::XComponentContext>& office, const 
     try {
         if (Reference<css::frame::XComponentLoader> frame(sourceFrame, UNO_QUERY); frame.is()) {
             try {
-                emptyFrame(sourceFrame);
+                struct Closed {
+                    Reference<css::lang::XComponent> document;
+                    ~Closed() { closeDocument(document); }
+                } previous{documentIn(sourceFrame)};
                 return frame->loadComponentFromURL(url, "_self", 0, loadArguments);
             } catch (const css::lang::DisposedException&) {
                 // Closed meanwhile: a new one follows.

@@ -561,8 +561,15 @@ void UnoWordAutomation::endMerge() noexcept
     if (!frame.is())
         return;
     try {
-        m_connection->call(
-            [&] { Reference<css::util::XCloseable>(frame, UNO_QUERY_THROW)->close(true); });
+        m_connection->call([&] {
+            // Closing the frame alone could leave its document alive.
+            const Reference<css::frame::XController> controller = frame->getController();
+            const Reference<css::frame::XModel> last =
+                controller.is() ? controller->getModel() : Reference<css::frame::XModel>();
+            Reference<css::util::XCloseable>(frame, UNO_QUERY_THROW)->close(true);
+            if (last.is())
+                closeQuietly(Reference<css::lang::XComponent>(last, UNO_QUERY_THROW));
+        });
     } catch (...) {
         // Gone with the office, or closed already.
     }
