@@ -83,11 +83,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 
 namespace dv::shaping {
 
@@ -1537,6 +1539,15 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
         firstElement->setPropertyValue("PageNumberOffset", Any(*offset));
 }
 
+bool inHeaderOrFooter(const Reference<css::beans::XPropertySet>& object)
+{
+    const Reference<css::text::XTextContent> content(object, UNO_QUERY);
+    const Reference<css::text::XTextRange> anchor = content.is() ? content->getAnchor() : nullptr;
+    const Reference<css::lang::XServiceInfo> text(anchor.is() ? anchor->getText() : nullptr,
+                                                  UNO_QUERY);
+    return text.is() && text->getImplementationName() == "SwXHeadFootText";
+}
+
 // Where the body's first character stands against its page, once laid out.
 css::awt::Point bodyStartOnPage(const Reference<css::frame::XModel>& model)
 {
@@ -1596,12 +1607,7 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
     static constexpr const char* kPlace[] = {"HoriOrient",         "HoriOrientRelation",
                                              "HoriOrientPosition", "VertOrient",
                                              "VertOrientRelation", "VertOrientPosition"};
-    std::vector<std::vector<Any>> places;
-    for (const auto& shape : onPages) {
-        std::vector<Any> place;
-        for (const char* name : kPlace)
-            place.push_back(shape->getPropertyValue(rtl::OUString::createFromAscii(name)));
-        places.push_back(std::move(place));
+    const auto standOnBodyStart = [&](const Reference<css::beans::XPropertySet>& shape) {
         const std::vector<Any> atStart = {Any(css::text::HoriOrientation::NONE),
                                           Any(css::text::RelOrientation::PAGE_FRAME),
                                           Any(start.X),
@@ -1611,14 +1617,42 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
         shape->setPropertyValue("AnchorPageNo", Any(sal_Int16(1)));
         for (std::size_t i = 0; i < atStart.size(); ++i)
             shape->setPropertyValue(rtl::OUString::createFromAscii(kPlace[i]), atStart[i]);
+    };
+    std::vector<std::vector<Any>> places;
+    for (const auto& shape : onPages) {
+        std::vector<Any> place;
+        for (const char* name : kPlace)
+            place.push_back(shape->getPropertyValue(rtl::OUString::createFromAscii(name)));
+        places.push_back(std::move(place));
+        standOnBodyStart(shape);
     }
-    layout->refresh();
+    // A busy office may not have placed it anew yet: then it lands in a
+    // header, and goes back to the page for another try.
+    constexpr int kTries = 6;
+    int inHeaders = 0;
     for (std::size_t at = 0; at < onPages.size(); ++at) {
-        onPages[at]->setPropertyValue("AnchorType",
-                                      Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+        const Reference<css::beans::XPropertySet>& shape = onPages[at];
+        for (int attempt = 1;; ++attempt) {
+            layout->refresh();
+            shape->setPropertyValue("AnchorType",
+                                    Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
+            if (!inHeaderOrFooter(shape) || attempt == kTries)
+                break;
+            shape->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_PAGE));
+            standOnBodyStart(shape);
+            // The office places it from its own event loop, which runs
+            // while this thread waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
+        }
+        if (inHeaderOrFooter(shape))
+            ++inHeaders;
         for (std::size_t i = 0; i < places[at].size(); ++i)
-            onPages[at]->setPropertyValue(rtl::OUString::createFromAscii(kPlace[i]), places[at][i]);
+            shape->setPropertyValue(rtl::OUString::createFromAscii(kPlace[i]), places[at][i]);
     }
+    if (inHeaders > 0)
+        result.lost.push_back(rtl::OUString::number(inHeaders) +
+                              " frame(s) or picture(s) anchored to a page, which the office "
+                              "anchored in a header or footer");
     if (laterPages > 0)
         result.lost.push_back(rtl::OUString::number(laterPages) +
                               " frame(s) or picture(s) anchored to a page after the first, "
