@@ -12,12 +12,9 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/text/XTextCursor.hpp>
-#include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <algorithm>
@@ -78,19 +75,12 @@ int runMerge(const std::string& output, const std::vector<std::string>& paths, i
 void insertReference(const Reference<css::uno::XComponentContext>& context,
                      const std::string& output, const std::vector<std::string>& paths)
 {
-    auto document = css::frame::Desktop::create(context)->loadComponentFromURL(
-        "private:factory/swriter", "_blank", 0, dv::bench::hiddenArguments());
-    auto cursor = Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW)
-                      ->getText()
-                      ->createTextCursor();
-    for (const auto& path : paths) {
-        cursor->gotoEnd(false);
-        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-            ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
-    }
-    Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
+    dv::bench::ReferenceMerge merge(context);
+    for (const auto& path : paths)
+        merge.insert(path);
+    Reference<css::frame::XStorable>(merge.document(), UNO_QUERY_THROW)
         ->storeToURL(dv::uno::fileUrlOfPath(output), filterArguments());
-    dv::uno::closeQuietly(document);
+    dv::uno::closeQuietly(Reference<css::lang::XComponent>(merge.document(), UNO_QUERY_THROW));
 }
 
 } // namespace

@@ -3,12 +3,17 @@
 #include "platform/posix/OfficeProcess.h"
 #include "tests/office/RealRun.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -216,6 +221,28 @@ OpenDocument::OpenDocument(Reference<css::frame::XModel> model) : m_model(std::m
 OpenDocument::~OpenDocument()
 {
     uno::closeQuietly(Reference<css::lang::XComponent>(m_model, UNO_QUERY));
+}
+
+ReferenceMerge::ReferenceMerge(const Reference<css::uno::XComponentContext>& context)
+    : m_document(css::frame::Desktop::create(context)->loadComponentFromURL(
+                     "private:factory/swriter", "_blank", 0, hiddenArguments()),
+                 UNO_QUERY_THROW),
+      m_text(Reference<css::text::XTextDocument>(m_document, UNO_QUERY_THROW)->getText()),
+      m_end(m_text->createTextCursor())
+{
+}
+
+void ReferenceMerge::insert(const std::string& path, bool pageBreakBefore)
+{
+    m_end->gotoEnd(false);
+    if (pageBreakBefore) {
+        m_text->insertControlCharacter(Reference<css::text::XTextRange>(m_end, UNO_QUERY_THROW),
+                                       css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        Reference<css::beans::XPropertySet>(m_end, UNO_QUERY_THROW)
+            ->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+    }
+    Reference<css::document::XDocumentInsertable>(m_end, UNO_QUERY_THROW)
+        ->insertDocumentFromURL(uno::fileUrlOfPath(path), {});
 }
 
 std::vector<Reference<css::lang::XComponent>>

@@ -9,6 +9,8 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <chrono>
@@ -100,6 +102,23 @@ public:
 
 private:
     css::uno::Reference<css::frame::XModel> m_model;
+};
+
+// The benchmarks' reference, the office's own merge: a new hidden Writer
+// document, each file inserted at its end with insertDocumentFromURL. The
+// document stays open; the caller closes it.
+class ReferenceMerge {
+public:
+    explicit ReferenceMerge(const css::uno::Reference<css::uno::XComponentContext>& context);
+
+    const css::uno::Reference<css::frame::XModel>& document() const { return m_document; }
+    // Throws what the office throws for a file it cannot insert.
+    void insert(const std::string& path, bool pageBreakBefore = false);
+
+private:
+    css::uno::Reference<css::frame::XModel> m_document;
+    css::uno::Reference<css::text::XText> m_text;
+    css::uno::Reference<css::text::XTextCursor> m_end;
 };
 
 std::vector<css::uno::Reference<css::lang::XComponent>>

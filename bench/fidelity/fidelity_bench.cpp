@@ -11,15 +11,10 @@
 #include "tests/fixtures/FidelityDocuments.h"
 #include "tests/office/RealRun.h"
 
-#include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/style/BreakType.hpp>
-#include <com/sun/star/text/ControlCharacter.hpp>
-#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 
 #include <algorithm>
@@ -211,19 +206,11 @@ Merged viaInsertDocument(const PrivateOffice& office, const std::vector<std::str
     const auto context = office.context();
     closeAll(context);
     try {
-        OpenDocument document(Reference<css::frame::XModel>(
-            css::frame::Desktop::create(context)->loadComponentFromURL(
-                "private:factory/swriter", "_blank", 0, hiddenArguments()),
-            UNO_QUERY_THROW));
-        Reference<css::text::XTextCursor> cursor =
-            Reference<css::text::XTextDocument>(document.model(), UNO_QUERY_THROW)
-                ->getText()
-                ->createTextCursor();
+        dv::bench::ReferenceMerge merge(context);
+        OpenDocument document(merge.document());
         for (const auto& path : paths) {
             try {
-                cursor->gotoEnd(false);
-                Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-                    ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
+                merge.insert(path);
             } catch (const css::uno::Exception& e) {
                 merged.notes.push_back("cannot insert " + fs::path(path).filename().string() +
                                        ": " + describe(e));
@@ -514,31 +501,16 @@ PagedMerge pagesViaInsertDocument(const PrivateOffice& office,
     closeAll(context);
     PagedMerge merged;
     {
-        OpenDocument document(Reference<css::frame::XModel>(
-            css::frame::Desktop::create(context)->loadComponentFromURL(
-                "private:factory/swriter", "_blank", 0, hiddenArguments()),
-            UNO_QUERY_THROW));
-        Reference<css::text::XText> text =
-            Reference<css::text::XTextDocument>(document.model(), UNO_QUERY_THROW)->getText();
-        Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+        dv::bench::ReferenceMerge merge(context);
+        OpenDocument document(merge.document());
         bool first = true;
         for (const auto& path : paths) {
-            cursor->gotoEnd(false);
-            if (!first) {
-                text->insertControlCharacter(
-                    Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW),
-                    css::text::ControlCharacter::PARAGRAPH_BREAK, false);
-                Reference<css::beans::XPropertySet>(cursor, UNO_QUERY_THROW)
-                    ->setPropertyValue("BreakType",
-                                       css::uno::Any(css::style::BreakType_PAGE_BEFORE));
-            }
-            first = false;
             try {
-                Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-                    ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
+                merge.insert(path, !first);
             } catch (const css::uno::Exception&) {
                 // Counted: its pages are missing.
             }
+            first = false;
         }
         merged.headerStructures = dv::fixtures::structuresOf(
             document.model(), dv::fixtures::StructurePlace::HeadersAndFooters);

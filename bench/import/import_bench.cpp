@@ -10,10 +10,7 @@
 #include "platform/uno/UnoOffice.h"
 #include "tests/fakes/Fakes.h"
 
-#include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/text/XTextCursor.hpp>
-#include <com/sun/star/text/XTextDocument.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -132,17 +129,9 @@ Result measure(const PrivateOffice& privateOffice, const std::vector<std::string
     closeAll(privateOffice.context());
 
     const auto start = Clock::now();
-    auto document = css::frame::Desktop::create(privateOffice.context())
-                        ->loadComponentFromURL("private:factory/swriter", "_blank", 0,
-                                               dv::bench::hiddenArguments());
-    auto cursor = Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW)
-                      ->getText()
-                      ->createTextCursor();
-    for (const auto& path : paths) {
-        cursor->gotoEnd(false);
-        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-            ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
-    }
+    dv::bench::ReferenceMerge merge(privateOffice.context());
+    for (const auto& path : paths)
+        merge.insert(path);
     result.referenceMs =
         dv::bench::secondsSince(start) * 1000.0 / static_cast<double>(paths.size());
     closeAll(privateOffice.context());

@@ -13,11 +13,6 @@
 #include "platform/uno/OfficeShaping.h"
 #include "tests/office/RealRun.h"
 
-#include <com/sun/star/document/XDocumentInsertable.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/text/XTextCursor.hpp>
-#include <com/sun/star/text/XTextDocument.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -199,17 +194,10 @@ Figures referenceRun(const PrivateOffice& office, const std::vector<std::string>
     Sampler sampler(office, figures, 100);
     const auto start = Clock::now();
     {
-        auto document = css::frame::Desktop::create(office.context())
-                            ->loadComponentFromURL("private:factory/swriter", "_blank", 0,
-                                                   dv::bench::hiddenArguments());
-        auto cursor = Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW)
-                          ->getText()
-                          ->createTextCursor();
+        dv::bench::ReferenceMerge merge(office.context());
         int done = 0;
         for (const auto& path : paths) {
-            cursor->gotoEnd(false);
-            Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-                ->insertDocumentFromURL(dv::uno::fileUrlOfPath(path), {});
+            merge.insert(path);
             sampler.document(++done);
         }
     }
