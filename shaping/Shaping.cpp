@@ -2076,6 +2076,8 @@ wholeTextTransferable(const Reference<css::uno::XComponentContext>& office,
     return transferable;
 }
 
+namespace {
+
 bool hasPageAnchoredObjects(const Reference<css::frame::XModel>& model)
 {
     Reference<css::drawing::XDrawPageSupplier> supplier(model, UNO_QUERY);
@@ -2096,9 +2098,15 @@ bool hasPageAnchoredObjects(const Reference<css::frame::XModel>& model)
     return false;
 }
 
-namespace {
+} // namespace
 
-void closeDocument(const Reference<css::lang::XComponent>& document) noexcept;
+void holdCopyLayout(const Reference<css::frame::XModel>& source)
+{
+    if (!hasPageAnchoredObjects(source))
+        source->lockControllers();
+}
+
+namespace {
 
 // The document that waits in `frame`: a load into the frame only takes it
 // out of the frame, so it is closed once the next one is in.
@@ -2107,37 +2115,6 @@ Reference<css::lang::XComponent> documentIn(const Reference<css::frame::XFrame>&
     const Reference<css::frame::XController> controller = frame->getController();
     return Reference<css::lang::XComponent>(
         controller.is() ? controller->getModel() : Reference<css::frame::XModel>(), UNO_QUERY);
-}
-
-// Loads into the frame of the previous document where there is one (which
-// closes that document), else into a new hidden frame.
-Reference<css::lang::XComponent>
-loadIntoSourceFrame(const Reference<css::uno::XComponentContext>& office, const rtl::OUString& url,
-                    const Sequence<css::beans::PropertyValue>& loadArguments,
-                    Reference<css::frame::XFrame>& sourceFrame)
-{
-    try {
-        if (Reference<css::frame::XComponentLoader> frame(sourceFrame, UNO_QUERY); frame.is()) {
-            try {
-                struct Closed {
-                    Reference<css::lang::XComponent> document;
-                    ~Closed() { closeDocument(document); }
-                } previous{documentIn(sourceFrame)};
-                return frame->loadComponentFromURL(url, "_self", 0, loadArguments);
-            } catch (const css::lang::DisposedException&) {
-                // Closed meanwhile: a new one follows.
-                sourceFrame.clear();
-            }
-        }
-        Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
-                                                        UNO_QUERY_THROW);
-        return desktop->loadComponentFromURL(url, "_blank", 0, loadArguments);
-    } catch (const css::uno::RuntimeException&) {
-        throw;
-    } catch (const css::uno::Exception&) {
-        // Told as "unreadable": the caller knows the question that was refused.
-    }
-    return {};
 }
 
 MergeFileResult mergeLoaded(const Reference<css::uno::XComponentContext>& office,
@@ -2164,10 +2141,7 @@ MergeFileResult mergeLoaded(const Reference<css::uno::XComponentContext>& office
             }
         }
     }
-    // Never laid out beyond what its view shows first, as Documents.Open
-    // leaves it.
-    if (!hasPageAnchoredObjects(source))
-        source->lockControllers();
+    holdCopyLayout(source);
     result.lost = prepareCopy(source, merged, tag, join).lost;
 
     Reference<css::datatransfer::XTransferableSupplier>(merged->getCurrentController(),
@@ -2176,17 +2150,6 @@ MergeFileResult mergeLoaded(const Reference<css::uno::XComponentContext>& office
     if (!join.keepMarks)
         result.restored = finishPaste(merged);
     return result;
-}
-
-void closeDocument(const Reference<css::lang::XComponent>& document) noexcept
-{
-    try {
-        if (Reference<css::util::XCloseable> closeable(document, UNO_QUERY); closeable.is())
-            closeable->close(true);
-        else
-            document->dispose();
-    } catch (...) {
-    }
 }
 
 // A document that waits in its frame for the next load is neither laid out
@@ -2206,6 +2169,46 @@ void letRest(const Reference<css::lang::XComponent>& document) noexcept
 
 } // namespace
 
+void closeDocument(const Reference<css::lang::XComponent>& document) noexcept
+{
+    try {
+        if (Reference<css::util::XCloseable> closeable(document, UNO_QUERY); closeable.is())
+            closeable->close(true);
+        else
+            document->dispose();
+    } catch (...) {
+    }
+}
+
+Reference<css::lang::XComponent>
+loadSource(const Reference<css::uno::XComponentContext>& office, const rtl::OUString& url,
+           const Sequence<css::beans::PropertyValue>& loadArguments,
+           Reference<css::frame::XFrame>& sourceFrame)
+{
+    try {
+        if (Reference<css::frame::XComponentLoader> frame(sourceFrame, UNO_QUERY); frame.is()) {
+            try {
+                struct Closed {
+                    Reference<css::lang::XComponent> document;
+                    ~Closed() { closeDocument(document); }
+                } previous{documentIn(sourceFrame)};
+                return frame->loadComponentFromURL(url, "_self", 0, loadArguments);
+            } catch (const css::lang::DisposedException&) {
+                // Closed meanwhile: a new one follows.
+                sourceFrame.clear();
+            }
+        }
+        Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
+                                                        UNO_QUERY_THROW);
+        return desktop->loadComponentFromURL(url, "_blank", 0, loadArguments);
+    } catch (const css::uno::RuntimeException&) {
+        throw;
+    } catch (const css::uno::Exception&) {
+        // Told as "unreadable": the caller knows the question that was refused.
+    }
+    return {};
+}
+
 MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
                           const Reference<css::frame::XModel>& merged, const rtl::OUString& url,
                           const Sequence<css::beans::PropertyValue>& loadArguments,
@@ -2214,7 +2217,7 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
 {
     const Reference<css::frame::XFrame> given = sourceFrame;
     const Reference<css::lang::XComponent> component =
-        loadIntoSourceFrame(office, url, loadArguments, sourceFrame);
+        loadSource(office, url, loadArguments, sourceFrame);
     if (!component.is()) {
         MergeFileResult result;
         result.refused = "unreadable";

@@ -25,6 +25,7 @@
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
 
@@ -73,9 +74,24 @@ css::uno::Reference<css::datatransfer::XTransferable>
 wholeTextTransferable(const css::uno::Reference<css::uno::XComponentContext>& office,
                       const css::uno::Reference<css::frame::XModel>& source);
 
-// Whether objects are anchored to its pages: anchoring them to text for a
-// copy needs the pages laid out.
-bool hasPageAnchoredObjects(const css::uno::Reference<css::frame::XModel>& model);
+// A document loaded hidden: into `sourceFrame` where that is given (the
+// document waiting there closes once the new one is in), else into a new
+// hidden frame. Empty when the office refused it; an office that went away
+// throws.
+css::uno::Reference<css::lang::XComponent>
+loadSource(const css::uno::Reference<css::uno::XComponentContext>& office, const rtl::OUString& url,
+           const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
+           css::uno::Reference<css::frame::XFrame>& sourceFrame);
+
+// A loaded copy is never laid out beyond what its view shows first: the copy
+// needs no more, and the office would otherwise lay out the whole document
+// in the background while the next calls wait for it. One with objects
+// anchored to its pages stays free: anchoring them to text needs the pages
+// laid out.
+void holdCopyLayout(const css::uno::Reference<css::frame::XModel>& source);
+
+// Closed, quietly: a document vetoing or already gone needs nothing more.
+void closeDocument(const css::uno::Reference<css::lang::XComponent>& document) noexcept;
 
 // One whole document merged at the end of `merged` in one step: loaded
 // hidden with `loadArguments`, shaped, copied and inserted where the merged

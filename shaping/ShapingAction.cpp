@@ -10,9 +10,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/datatransfer/clipboard/XClipboard.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
@@ -22,7 +20,6 @@
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 #include <cppuhelper/implbase1.hxx>
 
@@ -94,40 +91,20 @@ Sequence<css::beans::NamedValue> openDocument(const Arguments& arguments)
     const auto office = arguments.get<Reference<css::uno::XComponentContext>>("Office");
     if (!office.is())
         throw css::uno::RuntimeException("no office to load the document in");
-    Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
-                                                    UNO_QUERY_THROW);
-    Reference<css::lang::XComponent> component;
-    try {
-        component = desktop->loadComponentFromURL(
-            arguments.get<rtl::OUString>("Url"), "_blank", 0,
-            arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"));
-    } catch (const css::uno::RuntimeException&) {
-        throw;
-    } catch (const css::uno::Exception&) {
-        // Told as "unreadable": the caller knows the question that was refused.
-    }
+    Reference<css::frame::XFrame> newFrame;
+    const Reference<css::lang::XComponent> component =
+        loadSource(office, arguments.get<rtl::OUString>("Url"),
+                   arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"), newFrame);
+    // Told as "unreadable": the caller knows the question that was refused.
     if (!component.is())
         return namedValues({named("Refused", Any(rtl::OUString("unreadable")))});
     Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
     Reference<css::frame::XModel> model(component, UNO_QUERY);
     if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is()) {
-        try {
-            if (Reference<css::util::XCloseable> closeable(component, UNO_QUERY); closeable.is())
-                closeable->close(true);
-            else
-                component->dispose();
-        } catch (const css::uno::Exception&) {
-            // Vetoed or gone: nothing more to do for it here.
-        }
+        closeDocument(component);
         return namedValues({named("Refused", Any(rtl::OUString("notText")))});
     }
-    // Never laid out beyond what its view shows first: the copy needs no
-    // more, and the office would otherwise lay out the whole document in
-    // the background while the next calls wait for it. Objects anchored to
-    // a page are anchored to text before the copy, which needs their pages
-    // laid out.
-    if (!hasPageAnchoredObjects(model))
-        model->lockControllers();
+    holdCopyLayout(model);
     rtl::OUString filter;
     const Sequence<css::beans::PropertyValue> loadedWith = model->getArgs();
     for (const auto& argument : loadedWith) {
