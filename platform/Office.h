@@ -65,8 +65,8 @@ public:
     virtual void finishMerge() {}
     // For a run nobody watches: from now on the document is not laid out
     // after each paste. It is laid out once, when page numbers or the stored
-    // file need it, unless `forGood` is set (a
-    // document only another office reads again).
+    // file need it, unless `forGood` is set (a document only another office
+    // reads again).
     virtual void holdLayout(bool forGood) { (void)forGood; }
     // For the window's run: the document is not laid out from the next paste
     // until finishPastedDocument() or releasePasteHold() has run, so the

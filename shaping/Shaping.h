@@ -100,9 +100,10 @@ void closeDocument(const css::uno::Reference<css::lang::XComponent>& document) n
 // the merge goes with it: a new hidden frame and its window for every
 // document cost more than the load of a one-page document), else into a
 // new hidden frame, which `sourceFrame` then holds; the document stays in
-// it, locked, until the next load or until the caller closes the frame. `refused` names why nothing
-// was merged: "unreadable" (the office could not load it), "notText" (not a text document),
-// "textImport" (read only by the plain-text import while `refuseTextImport` is set).
+// it, locked, until the next load or until the caller closes the frame.
+// `refused` names why nothing was merged: "unreadable" (the office could not
+// load it), "notText" (not a text document), "textImport" (read only by the
+// plain-text import while `refuseTextImport` is set).
 struct MergeFileResult {
     rtl::OUString refused;
     std::vector<rtl::OUString> lost;
