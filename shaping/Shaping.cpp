@@ -50,6 +50,7 @@
 #include <com/sun/star/text/RelOrientation.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/VertOrientation.hpp>
+#include <com/sun/star/text/WritingMode2.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XChapterNumberingSupplier.hpp>
 #include <com/sun/star/text/XDocumentIndex.hpp>
@@ -512,12 +513,13 @@ private:
         m_namesKnown = true;
         Reference<css::beans::XPropertySet> sample(paragraph, UNO_QUERY_THROW);
         std::vector<const char*> reads(kRunLook.begin(), kRunLook.end());
-        reads.insert(reads.end(), kParagraphLook.begin(), kParagraphLook.end());
+        const std::vector<const char*>& look = paragraphLook();
+        reads.insert(reads.end(), look.begin(), look.end());
         reads.insert(reads.end(), kIndents.begin(), kIndents.end());
         reads.insert(reads.end(), kListReads.begin(), kListReads.end());
         m_paragraphReads = knownNames(sample, reads);
         std::vector<const char*> writes(kRunLook.begin(), kRunLook.end());
-        writes.insert(writes.end(), kParagraphLook.begin(), kParagraphLook.end());
+        writes.insert(writes.end(), look.begin(), look.end());
         writes.push_back("NumberingStyleName");
         m_listWrites = indexesOf(knownNames(sample, writes), m_paragraphReads);
         writes.insert(writes.end(), kIndents.begin(), kIndents.end());
@@ -805,7 +807,8 @@ private:
         Reference<css::beans::XPropertySet> definition(m_mergedStyles->getByName(style),
                                                        UNO_QUERY_THROW);
         std::vector<const char*> wanted(kRunLook.begin(), kRunLook.end());
-        wanted.insert(wanted.end(), kParagraphLook.begin(), kParagraphLook.end());
+        const std::vector<const char*>& paragraph = paragraphLook();
+        wanted.insert(wanted.end(), paragraph.begin(), paragraph.end());
         wanted.insert(wanted.end(), kIndents.begin(), kIndents.end());
         wanted.push_back("NumberingStyleName");
         const Sequence<rtl::OUString> names = knownNames(definition, wanted);
@@ -882,9 +885,42 @@ private:
         return m_outlineCopy;
     }
 
+    // The paragraph look set where it differs. A paragraph's text direction
+    // is written only where some page or paragraph style runs other than
+    // left to right: writing it for every paragraph of a long document costs
+    // more than all the rest, and elsewhere each follows the same direction.
+    const std::vector<const char*>& paragraphLook()
+    {
+        if (m_paragraphLook.empty()) {
+            m_paragraphLook.assign(kParagraphLook.begin(), kParagraphLook.end());
+            if (!anyStyleNotLeftToRight(m_model) &&
+                (!m_merged.is() || !anyStyleNotLeftToRight(m_merged)))
+                m_paragraphLook.erase(std::find(m_paragraphLook.begin(), m_paragraphLook.end(),
+                                                std::string_view("WritingMode")));
+        }
+        return m_paragraphLook;
+    }
+
+    static bool anyStyleNotLeftToRight(const Reference<css::frame::XModel>& model)
+    {
+        for (const char* family : {"PageStyles", "ParagraphStyles"}) {
+            const Reference<css::container::XNameAccess> styles = styleFamily(model, family);
+            for (const auto& name : styles->getElementNames()) {
+                sal_Int16 mode = css::text::WritingMode2::LR_TB;
+                Reference<css::beans::XPropertySet>(styles->getByName(name), UNO_QUERY_THROW)
+                    ->getPropertyValue("WritingMode") >>= mode;
+                // PAGE: as the page runs.
+                if (mode != css::text::WritingMode2::LR_TB && mode != css::text::WritingMode2::PAGE)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     Reference<css::frame::XModel> m_model;
     rtl::OUString m_tag;
     Reference<css::frame::XModel> m_merged;
+    std::vector<const char*> m_paragraphLook;
     Reference<css::container::XNameAccess> m_mergedStyles;
     std::map<rtl::OUString, std::optional<std::vector<std::optional<Any>>>> m_mergedLooks;
     bool m_namesKnown = false;
