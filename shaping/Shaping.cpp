@@ -328,20 +328,34 @@ class ParagraphPinner {
 public:
     // `merged`, when known, tells which of a paragraph's values its style
     // would give it there anyway: only the others are set.
+    // `startsPage`: the document's first paragraph starts a page in the merge.
     ParagraphPinner(Reference<css::frame::XModel> model, rtl::OUString tag,
-                    Reference<css::frame::XModel> merged)
-        : m_model(std::move(model)), m_tag(std::move(tag)), m_merged(std::move(merged))
+                    Reference<css::frame::XModel> merged, bool startsPage = false)
+        : m_model(std::move(model)), m_tag(std::move(tag)), m_merged(std::move(merged)),
+          m_startsPage(startsPage)
     {
     }
 
+    // Which text is pinned: the office lays out the first paragraph of a
+    // cell or a frame, and of the body where it starts a page, alike.
+    enum class TextKind { Body, Cell, Frame, Note };
+
     // Returns the first and the last element of the text (paragraph or table).
     std::pair<Reference<css::uno::XInterface>, Reference<css::uno::XInterface>>
-    pin(const Reference<css::container::XEnumerationAccess>& text)
+    pin(const Reference<css::container::XEnumerationAccess>& text, TextKind kind)
     {
         Reference<css::uno::XInterface> first;
         Reference<css::uno::XInterface> last;
         Reference<css::container::XEnumeration> elements = text->createEnumeration();
         WriteGroup group;
+        // Each paragraph is pinned once the next one is read: the spacing
+        // between them may depend on both.
+        std::optional<ReadParagraph> pending;
+        const auto pinPending = [&](const ReadParagraph* next) {
+            if (pending)
+                pinParagraph(*pending, next, group);
+            pending.reset();
+        };
         // Over the bridge each call is a round trip: the end is found by the
         // exception rather than by asking before every element.
         for (;;) {
@@ -353,6 +367,7 @@ public:
             }
             Reference<css::text::XTextTable> table(any, UNO_QUERY);
             if (table.is()) {
+                pinPending(nullptr);
                 write(group);
                 if (!first.is())
                     first = table;
@@ -363,11 +378,18 @@ public:
             Reference<css::beans::XMultiPropertySet> paragraph(any, UNO_QUERY);
             if (!paragraph.is())
                 continue;
+            std::optional<ReadParagraph> read = readParagraph(
+                paragraph, !first.is() && (kind == TextKind::Cell || kind == TextKind::Frame ||
+                                           (kind == TextKind::Body && m_startsPage)));
             if (!first.is())
                 first = paragraph;
             last = paragraph;
-            pinParagraph(paragraph, group);
+            if (!read)
+                continue;
+            pinPending(&*read);
+            pending = std::move(read);
         }
+        pinPending(nullptr);
         write(group);
         return {first, last};
     }
@@ -381,7 +403,7 @@ public:
             for (const auto& name : names) {
                 Reference<css::container::XEnumerationAccess> text(all->getByName(name), UNO_QUERY);
                 if (text.is())
-                    pin(text);
+                    pin(text, TextKind::Frame);
             }
         }
         const auto pinNotes = [&](const Reference<css::container::XIndexAccess>& notes) {
@@ -391,7 +413,7 @@ public:
             for (sal_Int32 i = 0; i < count; ++i) {
                 Reference<css::container::XEnumerationAccess> text(notes->getByIndex(i), UNO_QUERY);
                 if (text.is())
-                    pin(text);
+                    pin(text, TextKind::Note);
             }
         };
         if (Reference<css::text::XFootnotesSupplier> footnotes(m_model, UNO_QUERY); footnotes.is())
@@ -409,6 +431,11 @@ public:
     }
 
 private:
+    // How the source's spacing between paragraphs differs from the merged
+    // document's: `Larger`, the source takes the larger of the two and the
+    // merged one adds them up; `AddedUp` the other way round.
+    enum class SpacingBetween { Same, Larger, AddedUp };
+
     struct Run {
         Reference<css::beans::XMultiPropertySet> properties;
         Sequence<Any> look;
@@ -477,7 +504,7 @@ private:
             Reference<css::container::XEnumerationAccess> cellText(table->getCellByName(cell),
                                                                    UNO_QUERY);
             if (cellText.is())
-                pin(cellText);
+                pin(cellText, TextKind::Cell);
         }
     }
 
@@ -511,12 +538,15 @@ private:
         if (m_namesKnown)
             return;
         m_namesKnown = true;
+        learnSpacingRules();
         Reference<css::beans::XPropertySet> sample(paragraph, UNO_QUERY_THROW);
         std::vector<const char*> reads(kRunLook.begin(), kRunLook.end());
         const std::vector<const char*>& look = paragraphLook();
         reads.insert(reads.end(), look.begin(), look.end());
         reads.insert(reads.end(), kIndents.begin(), kIndents.end());
         reads.insert(reads.end(), kListReads.begin(), kListReads.end());
+        if (m_dropTopAtPageStart)
+            reads.push_back("BreakType");
         m_paragraphReads = knownNames(sample, reads);
         std::vector<const char*> writes(kRunLook.begin(), kRunLook.end());
         writes.insert(writes.end(), look.begin(), look.end());
@@ -529,6 +559,12 @@ private:
         for (const char* name : kListReads)
             m_listReadAt.push_back(indexOf(m_paragraphReads, name));
         m_numberingAt = indexOf(m_paragraphReads, "NumberingStyleName");
+        m_topAt = indexOf(m_paragraphReads, "ParaTopMargin");
+        m_bottomAt = indexOf(m_paragraphReads, "ParaBottomMargin");
+        m_contextAt = indexOf(m_paragraphReads, "ParaContextMargin");
+        m_styleAt = indexOf(m_paragraphReads, "ParaStyleName");
+        m_breakAt = indexOf(m_paragraphReads, "BreakType");
+        m_pageStyleAt = indexOf(m_paragraphReads, "PageDescName");
 
         // A run's look, its character style and its kind in one call.
         std::vector<rtl::OUString> portionReads(m_runNames.begin(), m_runNames.end());
@@ -696,13 +732,28 @@ private:
         return runs;
     }
 
-    void pinParagraph(const Reference<css::beans::XMultiPropertySet>& paragraph, WriteGroup& group)
+    // A paragraph's values, read before anything of its text is written.
+    struct ReadParagraph {
+        Reference<css::beans::XMultiPropertySet> paragraph;
+        Sequence<Any> values;
+        // The first of a cell, a frame, or a page by its place.
+        bool startsPage = false;
+    };
+
+    std::optional<ReadParagraph>
+    readParagraph(const Reference<css::beans::XMultiPropertySet>& paragraph, bool startsPage)
     {
         learnNames(paragraph);
-        Sequence<Any> read = paragraph->getPropertyValues(m_paragraphReads);
-        if (read.getLength() != m_paragraphReads.getLength())
-            return;
-        Any* values = read.getArray();
+        ReadParagraph read{paragraph, paragraph->getPropertyValues(m_paragraphReads), startsPage};
+        if (read.values.getLength() != m_paragraphReads.getLength())
+            return std::nullopt;
+        return read;
+    }
+
+    void pinParagraph(ReadParagraph& read, const ReadParagraph* next, WriteGroup& group)
+    {
+        const Reference<css::beans::XMultiPropertySet>& paragraph = read.paragraph;
+        Any* values = read.values.getArray();
         std::array<rtl::OUString, kListReads.size()> list;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (m_listReadAt[i] >= 0)
@@ -712,6 +763,9 @@ private:
         if (!pageStyle.isEmpty())
             m_pageStarts.emplace_back(Reference<css::beans::XPropertySet>(paragraph, UNO_QUERY),
                                       pageStyle);
+        // Made up spacing differs from the source's own, which the paste
+        // brings where the merged document's style gives the same.
+        const auto [topChanged, bottomChanged] = keepSpacing(read, next);
 
         // The outline numbering is one per document: a heading on it takes
         // the merged document's, so it gets its own copy, or none when the
@@ -735,7 +789,8 @@ private:
         std::vector<rtl::OUString> lookWritten;
         bool groupable = !restart;
         for (const int at : writes) {
-            if (there && (*there)[at] && *(*there)[at] == values[at])
+            if (there && (*there)[at] && *(*there)[at] == values[at] &&
+                !(topChanged && at == m_topAt) && !(bottomChanged && at == m_bottomAt))
                 continue;
             names.push_back(m_paragraphReads[at]);
             written.push_back(values[at]);
@@ -823,6 +878,90 @@ private:
         }
         entry = std::move(look);
         return &*entry;
+    }
+
+    // Whether the spacing between paragraphs adds up or the larger one
+    // counts, and whether a page's first paragraph keeps its spacing above,
+    // are settings of the whole document: where the merged document's
+    // differ from the source's, the paragraphs' own spacing makes up for
+    // it. Documents from Word take the larger spacing and the office's own
+    // add both up.
+    void learnSpacingRules()
+    {
+        if (!m_merged.is())
+            return;
+        const auto setting = [](const Reference<css::frame::XModel>& model, const char* name,
+                                bool& value) {
+            try {
+                Reference<css::beans::XPropertySet> settings(
+                    Reference<css::lang::XMultiServiceFactory>(model, UNO_QUERY_THROW)
+                        ->createInstance("com.sun.star.document.Settings"),
+                    UNO_QUERY);
+                return settings.is() && (settings->getPropertyValue(ascii(name)) >>= value);
+            } catch (const css::lang::DisposedException&) {
+                throw;
+            } catch (const css::uno::Exception&) {
+                return false;
+            }
+        };
+        bool addsHere = true;
+        bool addsThere = true;
+        if (setting(m_model, "AddParaTableSpacing", addsHere) &&
+            setting(m_merged, "AddParaTableSpacing", addsThere) && addsHere != addsThere)
+            m_spacingBetween = addsHere ? SpacingBetween::AddedUp : SpacingBetween::Larger;
+        bool atStartHere = true;
+        bool atStartThere = true;
+        m_dropTopAtPageStart = setting(m_model, "AddParaTableSpacingAtStart", atStartHere) &&
+                               setting(m_merged, "AddParaTableSpacingAtStart", atStartThere) &&
+                               !atStartHere && atStartThere;
+    }
+
+    // The spacing below a paragraph, made up so that with the merged
+    // document's rule the space to the next one is what it was alone; the
+    // spacing above a paragraph that starts a page, dropped where the
+    // source drops it there. Only values the settings change are touched.
+    // Returns whether the spacing above and below changed.
+    std::pair<bool, bool> keepSpacing(ReadParagraph& read, const ReadParagraph* next)
+    {
+        Any* values = read.values.getArray();
+        bool topChanged = false;
+        if (m_dropTopAtPageStart && m_topAt >= 0) {
+            bool startsPage = read.startsPage;
+            rtl::OUString pageStyle;
+            if (m_pageStyleAt >= 0)
+                startsPage =
+                    startsPage || ((values[m_pageStyleAt] >>= pageStyle) && !pageStyle.isEmpty());
+            css::style::BreakType breakType = css::style::BreakType_NONE;
+            if (m_breakAt >= 0 && (values[m_breakAt] >>= breakType))
+                startsPage = startsPage || breakType == css::style::BreakType_PAGE_BEFORE ||
+                             breakType == css::style::BreakType_PAGE_BOTH;
+            sal_Int32 top = 0;
+            if (startsPage && (values[m_topAt] >>= top) && top != 0) {
+                values[m_topAt] <<= sal_Int32(0);
+                topChanged = true;
+            }
+        }
+        if (m_spacingBetween == SpacingBetween::Same || !next || m_topAt < 0 || m_bottomAt < 0)
+            return {topChanged, false};
+        sal_Int32 below = 0;
+        sal_Int32 above = 0;
+        if (!(values[m_bottomAt] >>= below) || !(next->values[m_topAt] >>= above) || below <= 0 ||
+            above <= 0)
+            return {topChanged, false};
+        // Contextual spacing between paragraphs of one style: none either way.
+        bool context = false;
+        bool nextContext = false;
+        rtl::OUString style;
+        rtl::OUString nextStyle;
+        if (m_contextAt >= 0 && m_styleAt >= 0 && (values[m_styleAt] >>= style) &&
+            (next->values[m_styleAt] >>= nextStyle) && style == nextStyle &&
+            (((values[m_contextAt] >>= context) && context) ||
+             ((next->values[m_contextAt] >>= nextContext) && nextContext)))
+            return {topChanged, false};
+        values[m_bottomAt] <<= m_spacingBetween == SpacingBetween::Larger
+                                   ? std::max<sal_Int32>(0, below - above)
+                                   : below + above;
+        return {topChanged, true};
     }
 
     // Pasted paragraphs take the merged document's list style of the same
@@ -931,6 +1070,15 @@ private:
     std::vector<int> m_runInReads;
     std::vector<int> m_listReadAt;
     int m_numberingAt = -1;
+    int m_topAt = -1;
+    int m_bottomAt = -1;
+    int m_contextAt = -1;
+    int m_styleAt = -1;
+    int m_breakAt = -1;
+    int m_pageStyleAt = -1;
+    bool m_startsPage = false;
+    SpacingBetween m_spacingBetween = SpacingBetween::Same;
+    bool m_dropTopAtPageStart = false;
     Sequence<rtl::OUString> m_portionReads;
     std::vector<int> m_runInPortion;
     int m_portionStyleAt = -1;
@@ -1707,6 +1855,10 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
 struct EndnotePage {
     Reference<css::beans::XPropertySet> opener;
     rtl::OUString pageStyle;
+    // The text's first paragraph, found again where the paragraph break
+    // closing the text went into it: the office then gives the object
+    // that stood for the last paragraph to the new one after it.
+    Reference<css::uno::XInterface> first;
 };
 
 Reference<css::text::XTextContent> enclosingBlock(const Reference<css::uno::XInterface>& element);
@@ -1769,6 +1921,11 @@ std::optional<EndnotePage> endnotesAtOwnEnd(const Reference<css::frame::XModel>&
     // section the one put there.
     if (!closing.is()) {
         page.opener = closeText(model);
+        if (!opening.is())
+            page.first.set(Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)
+                               ->createEnumeration()
+                               ->nextElement(),
+                           UNO_QUERY);
     } else {
         Reference<css::container::XEnumerationAccess> end(
             text->createTextCursorByRange(text->getEnd()), UNO_QUERY_THROW);
@@ -2045,15 +2202,25 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
 
     freezeFields(source, join.keepFieldValues);
     markTrackedChanges(source, tag, result);
-    ParagraphPinner pinner(source, tag, merged);
-    const auto [first, last] =
-        pinner.pin(Reference<css::container::XEnumerationAccess>(bodyOf(source), UNO_QUERY_THROW));
+    // The document's first paragraph starts a page of the merge: on a new
+    // page, or at the very start of the merged document.
+    const bool startsPage = join.between == Between::PageLayout ||
+                            (join.between == Between::PageBreak && !join.firstOfMerge) ||
+                            (join.firstOfMerge && !join.contents);
+    ParagraphPinner pinner(source, tag, merged, startsPage);
+    auto [first, last] =
+        pinner.pin(Reference<css::container::XEnumerationAccess>(bodyOf(source), UNO_QUERY_THROW),
+                   ParagraphPinner::TextKind::Body);
     pinner.pinOtherTexts();
-    const Reference<css::beans::XPropertySet> firstElement(first, UNO_QUERY);
+    Reference<css::beans::XPropertySet> firstElement(first, UNO_QUERY);
 
     if (join.between == Between::PageLayout) {
         keepNoteNumbers(source);
         const std::optional<EndnotePage> endnotePage = endnotesAtOwnEnd(source, tag, first, last);
+        if (endnotePage && endnotePage->first.is()) {
+            first = endnotePage->first;
+            firstElement.set(first, UNO_QUERY);
+        }
         carryPageLayout(source, merged, tag, firstElement, pinner,
                         endnotePage ? endnotePage->pageStyle : rtl::OUString(), result);
         if (endnotePage)

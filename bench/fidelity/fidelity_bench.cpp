@@ -623,6 +623,9 @@ int measure(const std::string& committed)
         {"sided headers", {docs.sidedHeaders, docs.runs, docs.sidedHeaders}},
         {"list at end", {docs.listEnd, docs.fontsA, docs.listEnd, docs.runs}},
         {"picture at end", {docs.pictureEnd, docs.fontsA, docs.pictureEnd, docs.runs}},
+        {"note paragraph", {docs.runs, docs.noteParagraph, docs.runs}},
+        {"spacing", {docs.spacing, docs.runs, docs.spacing}},
+        {"old spacing", {docs.oldSpacing, docs.runs, docs.oldSpacing}},
     };
 
     std::vector<Row> rows;

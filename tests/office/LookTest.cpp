@@ -362,6 +362,96 @@ TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfThe
     }
 }
 
+// The range of the first occurrence of `text` in the model.
+Reference<css::text::XTextRange> found(const Reference<css::frame::XModel>& model, const char* text)
+{
+    Reference<css::util::XSearchable> search(model, css::uno::UNO_QUERY_THROW);
+    Reference<css::util::XSearchDescriptor> what = search->createSearchDescriptor();
+    what->setSearchString(rtl::OUString::createFromAscii(text));
+    return Reference<css::text::XTextRange>(search->findFirst(what), css::uno::UNO_QUERY);
+}
+
+TEST(EndnotesTest, AOneParagraphDocumentWithAnEndnoteAfterAnotherStartsItsOwnPage)
+{
+    // The paragraph closing the copy went into the only paragraph, which
+    // then lost its page style to the endnote page.
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
+        std::optional<ShapingWay> way;
+        if (bridge)
+            way.emplace("bridge");
+        closeAllDocuments();
+        RealRun run({documents().runs, documents().noteParagraph, documents().runs});
+        clickJoining(run, MergeOptions::Between::PageLayout);
+        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+        const auto merged = mergedModel();
+        const auto start = found(merged, "NOTEPARAGRAPH-FIRST");
+        ASSERT_TRUE(start.is());
+        EXPECT_EQ(pageOf(merged, start), 2);
+        Reference<css::container::XIndexAccess> endnotes =
+            Reference<css::text::XEndnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)
+                ->getEndnotes();
+        ASSERT_EQ(endnotes->getCount(), 1);
+        EXPECT_EQ(pageOf(merged, Reference<css::text::XText>(endnotes->getByIndex(0),
+                                                             css::uno::UNO_QUERY_THROW)
+                                     ->getStart()),
+                  3);
+        closeAllDocuments();
+    }
+}
+
+// The spacing above and below of the paragraph holding `text`, in 1/100 mm.
+std::pair<sal_Int32, sal_Int32> spacingAt(const Reference<css::frame::XModel>& model,
+                                          const char* text)
+{
+    const auto range = found(model, text);
+    if (!range.is())
+        return {-1, -1};
+    Reference<css::beans::XPropertySet> paragraph(range->getText()->createTextCursorByRange(range),
+                                                  css::uno::UNO_QUERY_THROW);
+    sal_Int32 above = -1;
+    sal_Int32 below = -1;
+    paragraph->getPropertyValue("ParaTopMargin") >>= above;
+    paragraph->getPropertyValue("ParaBottomMargin") >>= below;
+    return {above, below};
+}
+
+TEST(SpacingTest, SpacingKeepsItsDistancesUnderTheMergedDocumentsRules)
+{
+    // Alone, Word's document takes the larger of the spacing below a
+    // paragraph and above the next; the older document of the office's own
+    // as well, and it drops the spacing above what opens a page, a cell or a
+    // frame. The merged document adds both up and keeps them at the top.
+    std::vector<std::pair<sal_Int32, sal_Int32>> ways[2];
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
+        std::optional<ShapingWay> way;
+        if (bridge)
+            way.emplace("bridge");
+        closeAllDocuments();
+        RealRun run({documents().spacing, documents().oldSpacing});
+        clickJoining(run, MergeOptions::Between::PageLayout);
+        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+        const auto merged = mergedModel();
+        auto& spacing = ways[bridge ? 1 : 0];
+        for (const char* text :
+             {"spacing below, number 1", "SPACING-LAST", "OLDSPACING-FIRST",
+              "A cell opening with spacing above", "A frame opening with spacing above",
+              "A new page, with spacing above"})
+            spacing.push_back(spacingAt(merged, text));
+        closeAllDocuments();
+    }
+    const auto& inOffice = ways[0];
+    ASSERT_EQ(inOffice.size(), 6u);
+    // Below a paragraph whose spacing is smaller than the next one's above: none.
+    EXPECT_EQ(inOffice[0].second, 0);
+    // The last paragraph's spacing below meets nothing.
+    EXPECT_GT(inOffice[1].second, 0);
+    for (std::size_t i = 2; i < inOffice.size(); ++i)
+        EXPECT_EQ(inOffice[i].first, 0) << i;
+    EXPECT_EQ(ways[1], inOffice);
+}
+
 class TableEndsTest : public ::testing::TestWithParam<MergeOptions::Between> {};
 
 TEST_P(TableEndsTest, DocumentsStartingAndEndingWithATableMergeWithoutExtraParagraphs)
