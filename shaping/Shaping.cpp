@@ -39,6 +39,8 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/style/TabAlign.hpp>
+#include <com/sun/star/style/TabStop.hpp>
 #include <com/sun/star/style/XAutoStyle.hpp>
 #include <com/sun/star/style/XAutoStyleFamily.hpp>
 #include <com/sun/star/style/XAutoStyles.hpp>
@@ -538,7 +540,7 @@ private:
         if (m_namesKnown)
             return;
         m_namesKnown = true;
-        learnSpacingRules();
+        learnDocumentRules();
         Reference<css::beans::XPropertySet> sample(paragraph, UNO_QUERY_THROW);
         std::vector<const char*> reads(kRunLook.begin(), kRunLook.end());
         const std::vector<const char*>& look = paragraphLook();
@@ -565,6 +567,7 @@ private:
         m_styleAt = indexOf(m_paragraphReads, "ParaStyleName");
         m_breakAt = indexOf(m_paragraphReads, "BreakType");
         m_pageStyleAt = indexOf(m_paragraphReads, "PageDescName");
+        m_tabsAt = indexOf(m_paragraphReads, "ParaTabStops");
 
         // A run's look, its character style and its kind in one call.
         std::vector<rtl::OUString> portionReads(m_runNames.begin(), m_runNames.end());
@@ -777,6 +780,8 @@ private:
             listStyle = listStyleOfItsOwn(listStyle);
         if (m_numberingAt >= 0)
             values[m_numberingAt] <<= listStyle;
+        const bool tabsChanged = m_tabAtListIndent && m_tabsAt >= 0 && !listStyle.isEmpty() &&
+                                 !label.isEmpty() && stopAtIndent(values[m_tabsAt]);
         // After a paste the paragraphs of one list style form one list:
         // each of the source's lists restarts where it began.
         const bool restart =
@@ -790,7 +795,8 @@ private:
         bool groupable = !restart;
         for (const int at : writes) {
             if (there && (*there)[at] && *(*there)[at] == values[at] &&
-                !(topChanged && at == m_topAt) && !(bottomChanged && at == m_bottomAt))
+                !(topChanged && at == m_topAt) && !(bottomChanged && at == m_bottomAt) &&
+                !(tabsChanged && at == m_tabsAt))
                 continue;
             names.push_back(m_paragraphReads[at]);
             written.push_back(values[at]);
@@ -881,39 +887,79 @@ private:
     }
 
     // Whether the spacing between paragraphs adds up or the larger one
-    // counts, and whether a page's first paragraph keeps its spacing above,
-    // are settings of the whole document: where the merged document's
-    // differ from the source's, the paragraphs' own spacing makes up for
-    // it. Documents from Word take the larger spacing and the office's own
-    // add both up.
-    void learnSpacingRules()
+    // counts, whether a page's first paragraph keeps its spacing above, and
+    // whether a list paragraph's left indent stops a tab, are settings of
+    // the whole document: where the merged document's differ from the
+    // source's, the paragraphs' own spacing and tabs make up for it.
+    // Documents from Word take the larger spacing and stop at the indent;
+    // the office's own add both up and do not.
+    void learnDocumentRules()
     {
         if (!m_merged.is())
             return;
-        const auto setting = [](const Reference<css::frame::XModel>& model, const char* name,
-                                bool& value) {
+        const auto settingsOf = [](const Reference<css::frame::XModel>& model) {
             try {
-                Reference<css::beans::XPropertySet> settings(
+                return Reference<css::beans::XPropertySet>(
                     Reference<css::lang::XMultiServiceFactory>(model, UNO_QUERY_THROW)
                         ->createInstance("com.sun.star.document.Settings"),
                     UNO_QUERY);
-                return settings.is() && (settings->getPropertyValue(ascii(name)) >>= value);
             } catch (const css::lang::DisposedException&) {
                 throw;
             } catch (const css::uno::Exception&) {
-                return false;
+                return Reference<css::beans::XPropertySet>();
             }
         };
-        bool addsHere = true;
-        bool addsThere = true;
-        if (setting(m_model, "AddParaTableSpacing", addsHere) &&
-            setting(m_merged, "AddParaTableSpacing", addsThere) && addsHere != addsThere)
-            m_spacingBetween = addsHere ? SpacingBetween::AddedUp : SpacingBetween::Larger;
-        bool atStartHere = true;
-        bool atStartThere = true;
-        m_dropTopAtPageStart = setting(m_model, "AddParaTableSpacingAtStart", atStartHere) &&
-                               setting(m_merged, "AddParaTableSpacingAtStart", atStartThere) &&
-                               !atStartHere && atStartThere;
+        const Reference<css::beans::XPropertySet> here = settingsOf(m_model);
+        const Reference<css::beans::XPropertySet> there = settingsOf(m_merged);
+        if (!here.is() || !there.is())
+            return;
+        // Both values, where both documents know the setting.
+        const auto setting = [&](const char* name) -> std::optional<std::pair<bool, bool>> {
+            try {
+                bool inSource = false;
+                bool inMerged = false;
+                if ((here->getPropertyValue(ascii(name)) >>= inSource) &&
+                    (there->getPropertyValue(ascii(name)) >>= inMerged))
+                    return std::pair{inSource, inMerged};
+            } catch (const css::lang::DisposedException&) {
+                throw;
+            } catch (const css::uno::Exception&) {
+            }
+            return std::nullopt;
+        };
+        if (const auto adds = setting("AddParaTableSpacing"); adds && adds->first != adds->second)
+            m_spacingBetween = adds->first ? SpacingBetween::AddedUp : SpacingBetween::Larger;
+        if (const auto atStart = setting("AddParaTableSpacingAtStart"))
+            m_dropTopAtPageStart = !atStart->first && atStart->second;
+        // A tab stop at 0 stands at the indent where tabs count from it.
+        const auto atIndent = setting("TabAtLeftIndentForParagraphsInList");
+        const auto relative = setting("TabsRelativeToIndent");
+        m_tabAtListIndent =
+            atIndent && atIndent->first && !atIndent->second && relative && relative->second;
+    }
+
+    // A list paragraph's left indent stops a tab (after the label, where
+    // the list's own tab position lies further on) in the source: a tab
+    // stop there does the same in the merged document. Returns whether the
+    // tab stops changed.
+    static bool stopAtIndent(Any& tabs)
+    {
+        Sequence<css::style::TabStop> stops;
+        if (!(tabs >>= stops))
+            return false;
+        for (const auto& stop : stops) {
+            if (stop.Position <= 0)
+                return false;
+        }
+        css::style::TabStop atIndent;
+        atIndent.Position = 0;
+        atIndent.Alignment = css::style::TabAlign_LEFT;
+        atIndent.DecimalChar = '.';
+        atIndent.FillChar = ' ';
+        std::vector<css::style::TabStop> all{atIndent};
+        all.insert(all.end(), stops.begin(), stops.end());
+        tabs <<= Sequence<css::style::TabStop>(all.data(), static_cast<sal_Int32>(all.size()));
+        return true;
     }
 
     // The spacing below a paragraph, made up so that with the merged
@@ -1079,6 +1125,8 @@ private:
     bool m_startsPage = false;
     SpacingBetween m_spacingBetween = SpacingBetween::Same;
     bool m_dropTopAtPageStart = false;
+    bool m_tabAtListIndent = false;
+    int m_tabsAt = -1;
     Sequence<rtl::OUString> m_portionReads;
     std::vector<int> m_runInPortion;
     int m_portionStyleAt = -1;

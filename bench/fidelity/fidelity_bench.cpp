@@ -626,6 +626,7 @@ int measure(const std::string& committed)
         {"note paragraph", {docs.runs, docs.noteParagraph, docs.runs}},
         {"spacing", {docs.spacing, docs.runs, docs.spacing}},
         {"old spacing", {docs.oldSpacing, docs.runs, docs.oldSpacing}},
+        {"list indent", {docs.listIndent, docs.runs, docs.listIndent}},
     };
 
     std::vector<Row> rows;

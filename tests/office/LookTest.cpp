@@ -452,6 +452,45 @@ TEST(SpacingTest, SpacingKeepsItsDistancesUnderTheMergedDocumentsRules)
     EXPECT_EQ(ways[1], inOffice);
 }
 
+// Where the view shows the text of the paragraph holding `text` start, across the page.
+sal_Int32 textStartAt(const Reference<css::frame::XModel>& model, const char* text)
+{
+    const auto range = found(model, text);
+    if (!range.is())
+        return -1;
+    Reference<css::text::XTextViewCursor> view =
+        Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(),
+                                                      css::uno::UNO_QUERY_THROW)
+            ->getViewCursor();
+    view->gotoRange(range->getText()->createTextCursorByRange(range->getStart())->getStart(),
+                    false);
+    return view->getPosition().X;
+}
+
+TEST(ListIndentTest, AListLabelsTabStopsAtTheIndentAsInItsOwnDocument)
+{
+    // Word's list paragraph indented less than its list's tab position: the
+    // text after the label starts at the indent, which the merged document's
+    // rules would not stop at.
+    const auto alone =
+        fixtures::openHidden(TestOffice::instance().context(), documents().listIndent);
+    const sal_Int32 want = textStartAt(alone, "Item 1,");
+    uno::closeQuietly(Reference<css::lang::XComponent>(alone, css::uno::UNO_QUERY));
+    ASSERT_GT(want, 0);
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
+        std::optional<ShapingWay> way;
+        if (bridge)
+            way.emplace("bridge");
+        closeAllDocuments();
+        RealRun run({documents().runs, documents().listIndent});
+        clickJoining(run, MergeOptions::Between::PageLayout);
+        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+        EXPECT_EQ(textStartAt(mergedModel(), "Item 1,"), want);
+        closeAllDocuments();
+    }
+}
+
 class TableEndsTest : public ::testing::TestWithParam<MergeOptions::Between> {};
 
 TEST_P(TableEndsTest, DocumentsStartingAndEndingWithATableMergeWithoutExtraParagraphs)
