@@ -117,12 +117,16 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
                      BatchProgress& progress)
 {
     BatchResult result;
+    // Given back once the merged document is closed.
+    std::unique_ptr<PausedTypingAids> typingAids;
     std::shared_ptr<OfficeDocument> document;
     std::shared_ptr<OfficeDispatcher> dispatcher;
     std::shared_ptr<OfficeFrame> frame;
     std::optional<ClosedOnExit> closer;
     try {
         std::shared_ptr<OfficeServiceManager> serviceManager = office.createServiceManager();
+        // Before any document of the run has a view: each view takes them on when it is made.
+        typingAids = serviceManager->pauseTypingAids();
         std::shared_ptr<OfficeDesktop> desktop = serviceManager->createDesktop();
         document = desktop->loadComponentFromURL("private:factory/swriter", "_blank", 0);
         closer.emplace(document);

@@ -104,6 +104,13 @@ public:
                                  const std::string& target, short searchFlags) = 0;
 };
 
+// Held while the office's aids for someone typing are paused; they come
+// back when it goes.
+class PausedTypingAids {
+public:
+    virtual ~PausedTypingAids() = default;
+};
+
 class OfficeServiceManager {
 public:
     virtual ~OfficeServiceManager() = default;
@@ -111,6 +118,11 @@ public:
     virtual std::shared_ptr<OfficeDesktop> createDesktop() = 0;
     // createInstance("com.sun.star.frame.DispatchHelper")
     virtual std::shared_ptr<OfficeDispatcher> createDispatchHelper() = 0;
+    // For a run nobody watches: what the office does in its idle time for
+    // someone typing (checking spelling as one types, collecting words to
+    // complete) stops for the documents opened from now on, until the
+    // returned object goes. Null where the office has nothing to pause.
+    virtual std::unique_ptr<PausedTypingAids> pauseTypingAids() { return nullptr; }
 };
 
 // Creating "com.sun.star.ServiceManager": connects to the office over its

@@ -5,7 +5,10 @@
 #include "platform/uno/OfficeConnection.h"
 #include "platform/uno/OfficeShaping.h"
 
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -16,6 +19,9 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/linguistic2/LinguProperties.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -313,6 +319,76 @@ private:
     Reference<css::frame::XDispatchHelper> m_helper;
 };
 
+// Spelling checked as one types and words collected for completion run in
+// the office's idle time over every laid-out document, and each call of the
+// run waits while they go on: over ten documents of 100 pages they took a
+// third of the run. Each is set back as it was (a shared office), and an
+// office that cannot pause one merges all the same.
+class UnoPausedTypingAids : public PausedTypingAids {
+public:
+    UnoPausedTypingAids(BoundConnection connection,
+                        const Reference<css::uno::XComponentContext>& context)
+        : m_connection(std::move(connection))
+    {
+        m_connection->call([&] {
+            try {
+                m_spelling = css::linguistic2::LinguProperties::create(context);
+                m_spellingWas = m_spelling->getIsSpellAuto();
+                m_spelling->setIsSpellAuto(false);
+            } catch (const css::uno::RuntimeException&) {
+                throw;
+            } catch (const css::uno::Exception&) {
+                m_spelling.clear();
+            }
+            try {
+                const css::uno::Any node(css::beans::NamedValue(
+                    "nodepath",
+                    css::uno::Any(rtl::OUString("/org.openoffice.Office.Writer/AutoFunction/"
+                                                "Completion"))));
+                const Sequence<css::uno::Any> where(&node, 1);
+                m_completion.set(
+                    css::configuration::theDefaultProvider::get(context)
+                        ->createInstanceWithArguments(
+                            "com.sun.star.configuration.ConfigurationUpdateAccess", where),
+                    UNO_QUERY_THROW);
+                m_completion->getPropertyValue("CollectWords") >>= m_collectingWas;
+                collectWords(false);
+            } catch (const css::uno::RuntimeException&) {
+                throw;
+            } catch (const css::uno::Exception&) {
+                m_completion.clear();
+            }
+        });
+    }
+
+    ~UnoPausedTypingAids() override
+    {
+        try {
+            m_connection->call([&] {
+                if (m_spelling.is())
+                    m_spelling->setIsSpellAuto(m_spellingWas);
+                if (m_completion.is())
+                    collectWords(m_collectingWas);
+            });
+        } catch (...) {
+            // An office that went away takes its settings with it.
+        }
+    }
+
+private:
+    void collectWords(bool collect)
+    {
+        m_completion->setPropertyValue("CollectWords", css::uno::Any(collect));
+        Reference<css::util::XChangesBatch>(m_completion, UNO_QUERY_THROW)->commitChanges();
+    }
+
+    BoundConnection m_connection;
+    Reference<css::linguistic2::XLinguProperties> m_spelling;
+    bool m_spellingWas = false;
+    Reference<css::beans::XPropertySet> m_completion;
+    bool m_collectingWas = false;
+};
+
 class UnoServiceManager : public OfficeServiceManager {
 public:
     UnoServiceManager(BoundConnection connection, Reference<css::uno::XComponentContext> context)
@@ -338,6 +414,11 @@ public:
                 m_connection, Reference<css::frame::XDispatchHelper>(
                                   create("com.sun.star.frame.DispatchHelper"), UNO_QUERY_THROW));
         });
+    }
+
+    std::unique_ptr<PausedTypingAids> pauseTypingAids() override
+    {
+        return std::make_unique<UnoPausedTypingAids>(m_connection, m_context);
     }
 
 private:

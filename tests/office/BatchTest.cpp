@@ -6,8 +6,13 @@
 #include "tests/office/TestDocuments.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/linguistic2/LinguProperties.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -302,6 +307,58 @@ TEST_F(BatchTest, TheStoredPageCountIsThatOfTheLaidOutDocument)
         if (value.Name == "PageCount")
             value.Value >>= stored;
     EXPECT_EQ(stored, pdfPages);
+}
+
+// The office's aids for someone typing, which a run pauses.
+struct TypingAids {
+    bool spelling = false;
+    bool collectingWords = false;
+    bool operator==(const TypingAids&) const = default;
+};
+
+Reference<css::beans::XPropertySet> completionSettings()
+{
+    const css::uno::Any node(css::beans::NamedValue(
+        "nodepath", css::uno::Any(rtl::OUString("/org.openoffice.Office.Writer/AutoFunction/"
+                                                "Completion"))));
+    const auto context = TestOffice::instance().context();
+    return Reference<css::beans::XPropertySet>(
+        css::configuration::theDefaultProvider::get(context)->createInstanceWithArguments(
+            "com.sun.star.configuration.ConfigurationUpdateAccess",
+            css::uno::Sequence<css::uno::Any>(&node, 1)),
+        css::uno::UNO_QUERY_THROW);
+}
+
+TypingAids typingAids()
+{
+    TypingAids aids;
+    aids.spelling = css::linguistic2::LinguProperties::create(TestOffice::instance().context())
+                        ->getIsSpellAuto();
+    completionSettings()->getPropertyValue("CollectWords") >>= aids.collectingWords;
+    return aids;
+}
+
+void setTypingAids(const TypingAids& aids)
+{
+    css::linguistic2::LinguProperties::create(TestOffice::instance().context())
+        ->setIsSpellAuto(aids.spelling);
+    const Reference<css::beans::XPropertySet> completion = completionSettings();
+    completion->setPropertyValue("CollectWords", css::uno::Any(aids.collectingWords));
+    Reference<css::util::XChangesBatch>(completion, css::uno::UNO_QUERY_THROW)->commitChanges();
+}
+
+TEST_F(BatchTest, AnOfficesTypingAidsAreAsTheyWereAfterTheRun)
+{
+    // Paused while the run merges, given back each as it was.
+    const TypingAids office = typingAids();
+    const std::vector<std::string> paths = pathsOf(testDocuments().mergeable());
+    for (const TypingAids before : {TypingAids{true, false}, TypingAids{false, true}}) {
+        setTypingAids(before);
+        const std::string output = dir + "/aids" + std::to_string(before.spelling) + ".odt";
+        EXPECT_EQ(docuvane({"merge", "-o", output, paths[0], paths[1]}).status, 0);
+        EXPECT_EQ(typingAids(), before);
+    }
+    setTypingAids(office);
 }
 
 TEST_F(BatchTest, BadFilesAreListedWithTheirReasonsAndTheRestIsStored)
