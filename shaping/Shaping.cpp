@@ -339,8 +339,9 @@ public:
     }
 
     // Which text is pinned: the office lays out the first paragraph of a
-    // cell or a frame, and of the body where it starts a page, alike.
-    enum class TextKind { Body, Cell, Frame, Note };
+    // cell, a frame, a header or footer, and of the body where it starts a
+    // page, alike.
+    enum class TextKind { Body, Cell, Frame, PagePart, Note };
 
     // Returns the first and the last element of the text (paragraph or table).
     std::pair<Reference<css::uno::XInterface>, Reference<css::uno::XInterface>>
@@ -382,6 +383,7 @@ public:
                 continue;
             std::optional<ReadParagraph> read = readParagraph(
                 paragraph, !first.is() && (kind == TextKind::Cell || kind == TextKind::Frame ||
+                                           kind == TextKind::PagePart ||
                                            (kind == TextKind::Body && m_startsPage)));
             if (!first.is())
                 first = paragraph;
@@ -1721,7 +1723,7 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
 void carryPageLayout(const Reference<css::frame::XModel>& source,
                      const Reference<css::frame::XModel>& merged, const rtl::OUString& tag,
                      const Reference<css::beans::XPropertySet>& firstElement,
-                     const ParagraphPinner& pinner, const rtl::OUString& endnotePage,
+                     ParagraphPinner& pinner, const rtl::OUString& endnotePage,
                      PrepareResult& result)
 {
     Reference<css::container::XNameAccess> pages = styleFamily(source, "PageStyles");
@@ -1743,6 +1745,20 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
     parts.merged = merged;
     if (merged.is())
         parts.withObjects = textsWithObjects(source);
+    // Headers and footers travel with their page styles: their paragraphs
+    // are shaped as the body's, so they keep their look in the merged
+    // document too. A part shared by both sides is one text.
+    std::set<Reference<css::uno::XInterface>> shaped;
+    for (const auto& name : used) {
+        if (!merged.is())
+            break;
+        Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
+        for (const auto& text : pagePartTexts(style)) {
+            if (shaped.insert(Reference<css::uno::XInterface>(text, UNO_QUERY)).second)
+                pinner.pin(Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW),
+                           ParagraphPinner::TextKind::PagePart);
+        }
+    }
     for (const auto& name : used) {
         Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
         rtl::OUString follow = valueOf<rtl::OUString>(style, "FollowStyle");

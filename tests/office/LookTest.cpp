@@ -420,8 +420,9 @@ TEST(SpacingTest, SpacingKeepsItsDistancesUnderTheMergedDocumentsRules)
 {
     // Alone, Word's document takes the larger of the spacing below a
     // paragraph and above the next; the older document of the office's own
-    // as well, and it drops the spacing above what opens a page, a cell or a
-    // frame. The merged document adds both up and keeps them at the top.
+    // as well, and it drops the spacing above what opens a page, a cell, a
+    // frame or a header. The merged document adds both up and keeps them
+    // at the top. The header keeps its own document's font too.
     std::vector<std::pair<sal_Int32, sal_Int32>> ways[2];
     for (const bool bridge : {false, true}) {
         SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
@@ -437,12 +438,18 @@ TEST(SpacingTest, SpacingKeepsItsDistancesUnderTheMergedDocumentsRules)
         for (const char* text :
              {"spacing below, number 1", "SPACING-LAST", "OLDSPACING-FIRST",
               "A cell opening with spacing above", "A frame opening with spacing above",
-              "A new page, with spacing above"})
+              "A new page, with spacing above", "A header opening with spacing above"})
             spacing.push_back(spacingAt(merged, text));
+        const auto header = found(merged, "A header opening with spacing above");
+        ASSERT_TRUE(header.is());
+        rtl::OUString font;
+        Reference<css::beans::XPropertySet>(header, css::uno::UNO_QUERY_THROW)
+            ->getPropertyValue("CharFontName") >>= font;
+        EXPECT_EQ(font, "DejaVu Serif");
         closeAllDocuments();
     }
     const auto& inOffice = ways[0];
-    ASSERT_EQ(inOffice.size(), 6u);
+    ASSERT_EQ(inOffice.size(), 7u);
     // Below a paragraph whose spacing is smaller than the next one's above: none.
     EXPECT_EQ(inOffice[0].second, 0);
     // The last paragraph's spacing below meets nothing.
