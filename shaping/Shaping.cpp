@@ -570,6 +570,7 @@ private:
         m_breakAt = indexOf(m_paragraphReads, "BreakType");
         m_pageStyleAt = indexOf(m_paragraphReads, "PageDescName");
         m_tabsAt = indexOf(m_paragraphReads, "ParaTabStops");
+        m_leftAt = indexOf(m_paragraphReads, "ParaLeftMargin");
 
         // A run's look, its character style and its kind in one call.
         std::vector<rtl::OUString> portionReads(m_runNames.begin(), m_runNames.end());
@@ -782,8 +783,13 @@ private:
             listStyle = listStyleOfItsOwn(listStyle);
         if (m_numberingAt >= 0)
             values[m_numberingAt] <<= listStyle;
-        const bool tabsChanged = m_tabAtListIndent && m_tabsAt >= 0 && !listStyle.isEmpty() &&
-                                 !label.isEmpty() && stopAtIndent(values[m_tabsAt]);
+        // Indents of list paragraphs stay with their lists, so their tab
+        // stops are left where they are.
+        const bool tabsChanged =
+            m_tabsAt >= 0 && ((m_tabAtListIndent && !listStyle.isEmpty() && !label.isEmpty() &&
+                               stopAtIndent(values[m_tabsAt])) ||
+                              (m_tabsFromIndent && listStyle.isEmpty() && m_leftAt >= 0 &&
+                               countFromIndent(values[m_tabsAt], values[m_leftAt])));
         // After a paste the paragraphs of one list style form one list:
         // each of the source's lists restarts where it began.
         const bool restart =
@@ -938,6 +944,30 @@ private:
         const auto relative = setting("TabsRelativeToIndent");
         m_tabAtListIndent =
             atIndent && atIndent->first && !atIndent->second && relative && relative->second;
+        m_tabsFromIndent = relative && !relative->first && relative->second;
+    }
+
+    // Tab stops counted from the page's margin in the source, where the
+    // merged document counts them from the paragraph's left indent: they
+    // move back by the indent. Returns whether they moved.
+    static bool countFromIndent(Any& tabs, const Any& leftIndent)
+    {
+        sal_Int32 left = 0;
+        Sequence<css::style::TabStop> stops;
+        if (!(leftIndent >>= left) || left == 0 || !(tabs >>= stops))
+            return false;
+        bool moved = false;
+        css::style::TabStop* stop = stops.getArray();
+        for (sal_Int32 i = 0; i < stops.getLength(); ++i) {
+            // A default stop only marks the default distance.
+            if (stop[i].Alignment == css::style::TabAlign_DEFAULT)
+                continue;
+            stop[i].Position -= left;
+            moved = true;
+        }
+        if (moved)
+            tabs <<= stops;
+        return moved;
     }
 
     // A list paragraph's left indent stops a tab (after the label, where
@@ -1128,7 +1158,9 @@ private:
     SpacingBetween m_spacingBetween = SpacingBetween::Same;
     bool m_dropTopAtPageStart = false;
     bool m_tabAtListIndent = false;
+    bool m_tabsFromIndent = false;
     int m_tabsAt = -1;
+    int m_leftAt = -1;
     Sequence<rtl::OUString> m_portionReads;
     std::vector<int> m_runInPortion;
     int m_portionStyleAt = -1;

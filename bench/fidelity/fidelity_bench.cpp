@@ -627,6 +627,7 @@ int measure(const std::string& committed)
         {"spacing", {docs.spacing, docs.runs, docs.spacing}},
         {"old spacing", {docs.oldSpacing, docs.runs, docs.oldSpacing}},
         {"list indent", {docs.listIndent, docs.runs, docs.listIndent}},
+        {"indent tabs", {docs.indentTabs, docs.runs, docs.indentTabs}},
     };
 
     std::vector<Row> rows;

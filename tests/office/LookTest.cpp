@@ -34,6 +34,7 @@
 #include <com/sun/star/util/XSearchable.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -459,9 +460,12 @@ TEST(SpacingTest, SpacingKeepsItsDistancesUnderTheMergedDocumentsRules)
     EXPECT_EQ(ways[1], inOffice);
 }
 
-// Where the view shows the text of the paragraph holding `text` start, across the page.
+// Where the view shows `text` start, across the page, once laid out: a
+// merge lets go of the layout it held in the office's event loop, soon after.
 sal_Int32 textStartAt(const Reference<css::frame::XModel>& model, const char* text)
 {
+    for (int waited = 0; model->hasControllersLocked() && waited < 5000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto range = found(model, text);
     if (!range.is())
         return -1;
@@ -469,32 +473,35 @@ sal_Int32 textStartAt(const Reference<css::frame::XModel>& model, const char* te
         Reference<css::text::XTextViewCursorSupplier>(model->getCurrentController(),
                                                       css::uno::UNO_QUERY_THROW)
             ->getViewCursor();
-    view->gotoRange(range->getText()->createTextCursorByRange(range->getStart())->getStart(),
-                    false);
+    view->gotoRange(range->getStart(), false);
     return view->getPosition().X;
 }
 
-TEST(ListIndentTest, AListLabelsTabStopsAtTheIndentAsInItsOwnDocument)
+TEST(TabsTest, TabsStopWhereTheyDidInTheirOwnDocument)
 {
     // Word's list paragraph indented less than its list's tab position: the
     // text after the label starts at the indent, which the merged document's
-    // rules would not stop at.
-    const auto alone =
-        fixtures::openHidden(TestOffice::instance().context(), documents().listIndent);
-    const sal_Int32 want = textStartAt(alone, "Item 1,");
-    uno::closeQuietly(Reference<css::lang::XComponent>(alone, css::uno::UNO_QUERY));
-    ASSERT_GT(want, 0);
-    for (const bool bridge : {false, true}) {
-        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
-        std::optional<ShapingWay> way;
-        if (bridge)
-            way.emplace("bridge");
-        closeAllDocuments();
-        RealRun run({documents().runs, documents().listIndent});
-        clickJoining(run, MergeOptions::Between::PageLayout);
-        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
-        EXPECT_EQ(textStartAt(mergedModel(), "Item 1,"), want);
-        closeAllDocuments();
+    // rules would not stop at. Word's tab stops of an indented paragraph
+    // count from the page's margin, the merged document's from the indent.
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {documents().listIndent, "Item 1,"}, {documents().indentTabs, "a value"}};
+    for (const auto& [path, text] : cases) {
+        const auto alone = fixtures::openHidden(TestOffice::instance().context(), path);
+        const sal_Int32 want = textStartAt(alone, text);
+        uno::closeQuietly(Reference<css::lang::XComponent>(alone, css::uno::UNO_QUERY));
+        ASSERT_GT(want, 0) << path;
+        for (const bool bridge : {false, true}) {
+            SCOPED_TRACE(path + (bridge ? " over the bridge" : " in the office"));
+            std::optional<ShapingWay> way;
+            if (bridge)
+                way.emplace("bridge");
+            closeAllDocuments();
+            RealRun run({documents().runs, path});
+            clickJoining(run, MergeOptions::Between::PageLayout);
+            EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+            EXPECT_EQ(textStartAt(mergedModel(), text), want);
+            closeAllDocuments();
+        }
     }
 }
 
