@@ -2508,6 +2508,24 @@ loadSource(const Reference<css::uno::XComponentContext>& office, const rtl::OUSt
     return {};
 }
 
+namespace {
+
+// The hidden frame each copy of a merge is loaded into has no toolbars or
+// bars to lay out: without its layout manager no view made in it creates
+// them, each through a new toolkit that looks its library up again (a
+// tenth of a one-page document's time in the office).
+void withoutLayoutManager(const Reference<css::frame::XFrame>& frame) noexcept
+{
+    try {
+        if (Reference<css::beans::XPropertySet> properties(frame, UNO_QUERY); properties.is())
+            properties->setPropertyValue("LayoutManager", Any());
+    } catch (...) {
+        // A frame that keeps it loads as before.
+    }
+}
+
+} // namespace
+
 MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
                           const Reference<css::frame::XModel>& merged, const rtl::OUString& url,
                           const Sequence<css::beans::PropertyValue>& loadArguments,
@@ -2528,6 +2546,8 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
             controller.is())
             frame = controller->getFrame();
     }
+    if (frame.is() && frame != given)
+        withoutLayoutManager(frame);
     try {
         MergeFileResult result =
             mergeLoaded(office, merged, component, refuseTextImport, tag, join);
