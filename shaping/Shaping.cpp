@@ -1670,12 +1670,13 @@ void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::
 
 // A copy of a page style under another name, in the same or another
 // document. Header and footer settings come first, since the office
-// ignores their measures while they are off.
+// ignores their measures while they are off. Their contents come along
+// with `pageParts`; `partSettings` alone keeps their place and size.
 void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
                    const Reference<css::frame::XModel>& into, const rtl::OUString& name,
-                   const rtl::OUString& follow, PagePartCopy* pageParts)
+                   const rtl::OUString& follow, PagePartCopy* pageParts, bool partSettings = false)
 {
-    const bool withPageParts = pageParts != nullptr;
+    const bool withPageParts = pageParts != nullptr || partSettings;
     Reference<css::container::XNameContainer> pages(styleFamily(into, "PageStyles"),
                                                     UNO_QUERY_THROW);
     if (pages->hasByName(name))
@@ -1703,10 +1704,16 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
         return property.startsWith("Header") || property.startsWith("Footer") ||
                property == "FirstIsShared";
     };
+    // Empty parts need not tell their sides apart, and setting a sharing
+    // on such a copy left the office's memory broken once the documents
+    // were closed (7.4).
+    const auto isSharing = [&](const rtl::OUString& property) {
+        return !pageParts && property.endsWith("IsShared");
+    };
     if (withPageParts) {
         for (const char* first :
              {"HeaderIsOn", "FooterIsOn", "HeaderIsShared", "FooterIsShared", "FirstIsShared"}) {
-            if (byName.count(ascii(first)))
+            if (byName.count(ascii(first)) && !isSharing(ascii(first)))
                 setIfPossible(copy, ascii(first), byName[ascii(first)]);
         }
     }
@@ -1714,12 +1721,12 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
         if ((property.Attributes & css::beans::PropertyAttribute::READONLY) != 0 ||
             property.Name == "FollowStyle" || property.Name == "DisplayName" ||
             property.Name.startsWith("HeaderText") || property.Name.startsWith("FooterText") ||
-            (!withPageParts && isPagePart(property.Name)))
+            (!withPageParts && isPagePart(property.Name)) || isSharing(property.Name))
             continue;
         setIfPossible(copy, property.Name, byName[property.Name]);
     }
     copy->setPropertyValue("FollowStyle", Any(follow));
-    if (!withPageParts)
+    if (!pageParts)
         return;
     // Left and first pages show the right pages' header where they share it.
     const auto shared = [&](const char* name) {
@@ -1817,6 +1824,45 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
     // A numbering the source restarts restarts here too.
     if (offset)
         firstElement->setPropertyValue("PageNumberOffset", Any(*offset));
+}
+
+// Word's files may define even-page or first-page headers a section does
+// not show. The office keeps them aside with the page style, and a paste
+// copies them into the other document still belonging to this one: once
+// this one is closed, the merged document brings the office down (7.4).
+// So what is pasted names fresh copies of the document's own page styles,
+// made property by property, their headers and footers in place but empty
+// (a paste without the document's own page layout does not carry them:
+// they are reported as lost).
+void pasteFreshPageStyles(const Reference<css::frame::XModel>& source, const rtl::OUString& tag,
+                          const ParagraphPinner& pinner)
+{
+    if (pinner.pageStarts().empty())
+        return;
+    Reference<css::container::XNameAccess> pages = styleFamily(source, "PageStyles");
+    std::set<rtl::OUString> names;
+    for (const auto& [element, name] : pinner.pageStarts())
+        names.insert(name);
+    // The office's own page styles are in every document: a paste finds
+    // them there and copies nothing.
+    std::set<rtl::OUString> own;
+    for (const auto& name : pageStylesInUse(pages, names)) {
+        Reference<css::style::XStyle> style(pages->getByName(name), UNO_QUERY);
+        if (style.is() && style->isUserDefined())
+            own.insert(name);
+    }
+    for (const auto& name : own) {
+        Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
+        rtl::OUString follow = valueOf<rtl::OUString>(style, "FollowStyle");
+        if (follow.isEmpty())
+            follow = name;
+        copyPageStyle(style, source, taggedName(name, tag),
+                      own.count(follow) ? taggedName(follow, tag) : follow, nullptr, true);
+    }
+    for (const auto& [element, name] : pinner.pageStarts()) {
+        if (own.count(name))
+            element->setPropertyValue("PageDescName", Any(taggedName(name, tag)));
+    }
 }
 
 bool inHeaderOrFooter(const Reference<css::beans::XPropertySet>& object)
@@ -2330,6 +2376,7 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
                                                     UNO_QUERY_THROW);
         names.insert(valueOf<rtl::OUString>(atStart, "PageStyleName"));
         reportPageParts(source, pageStylesInUse(styleFamily(source, "PageStyles"), names), result);
+        pasteFreshPageStyles(source, tag, pinner);
         if (join.between == Between::PageBreak && !join.firstOfMerge && firstElement.is())
             firstElement->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
     }

@@ -628,6 +628,7 @@ int measure(const std::string& committed)
         {"old spacing", {docs.oldSpacing, docs.runs, docs.oldSpacing}},
         {"list indent", {docs.listIndent, docs.runs, docs.listIndent}},
         {"indent tabs", {docs.indentTabs, docs.runs, docs.indentTabs}},
+        {"hidden header", {docs.hiddenHeader, docs.fontsA, docs.hiddenHeader}},
     };
 
     std::vector<Row> rows;
