@@ -16,6 +16,7 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XIndexReplace.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -1093,10 +1094,29 @@ private:
             Reference<css::container::XNameContainer>(styleFamily(m_model, "NumberingStyles"),
                                                       UNO_QUERY_THROW)
                 ->insertByName(name, Any(style));
-            style->setPropertyValue(
-                "NumberingRules",
-                Any(Reference<css::text::XChapterNumberingSupplier>(m_model, UNO_QUERY_THROW)
-                        ->getChapterNumberingRules()));
+            // Level by level: the office's copy of the outline rules object
+            // itself crashes on some Word files' outlines (7.4).
+            const Reference<css::container::XIndexAccess> outline(
+                Reference<css::text::XChapterNumberingSupplier>(m_model, UNO_QUERY_THROW)
+                    ->getChapterNumberingRules(),
+                UNO_QUERY_THROW);
+            const Reference<css::container::XIndexReplace> rules(
+                style->getPropertyValue("NumberingRules"), UNO_QUERY_THROW);
+            const sal_Int32 levels = std::min(outline->getCount(), rules->getCount());
+            for (sal_Int32 level = 0; level < levels; ++level) {
+                Sequence<css::beans::PropertyValue> values;
+                outline->getByIndex(level) >>= values;
+                // Only the outline itself names the heading style of a level.
+                std::vector<css::beans::PropertyValue> kept;
+                for (const auto& value : values) {
+                    if (value.Name != "HeadingStyleName")
+                        kept.push_back(value);
+                }
+                rules->replaceByIndex(level,
+                                      Any(Sequence<css::beans::PropertyValue>(
+                                          kept.data(), static_cast<sal_Int32>(kept.size()))));
+            }
+            style->setPropertyValue("NumberingRules", Any(rules));
             m_outlineCopy = name;
         }
         return m_outlineCopy;
@@ -2171,6 +2191,35 @@ void frameWholeText(const Reference<css::frame::XModel>& model, const rtl::OUStr
         closeText(model);
 }
 
+// A text that ends in a table has no paragraph after it, where the office's
+// cursors over the whole body start (7.4 crashes on such a body: a document
+// that is one table). It gets one at once, as Word's own files have, and
+// that paragraph ends the text from then on.
+Reference<css::uno::XInterface> paragraphAfterTable(const Reference<css::frame::XModel>& model,
+                                                    const Reference<css::uno::XInterface>& last)
+{
+    if (!Reference<css::text::XTextTable>(last, UNO_QUERY).is())
+        return nullptr;
+    const Reference<css::text::XTextContent> closing = enclosingBlock(last);
+    if (!closing.is())
+        return nullptr;
+    const Reference<css::text::XTextContent> paragraph(
+        Reference<css::lang::XMultiServiceFactory>(model, UNO_QUERY_THROW)
+            ->createInstance("com.sun.star.text.Paragraph"),
+        UNO_QUERY_THROW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const Reference<css::text::XText> text = bodyOf(model);
+    Reference<css::text::XRelativeTextContentInsert>(text, UNO_QUERY_THROW)
+        ->insertTextContentAfter(paragraph, closing);
+#pragma GCC diagnostic pop
+    // The object inserted stands for nothing afterwards: the paragraph is
+    // found again where the text now ends.
+    Reference<css::container::XEnumerationAccess> end(text->createTextCursorByRange(text->getEnd()),
+                                                      UNO_QUERY_THROW);
+    return Reference<css::uno::XInterface>(end->createEnumeration()->nextElement(), UNO_QUERY);
+}
+
 // Where what marks a document's start goes: its first paragraph, or the
 // first cell of a leading table (the paragraph before it is removed).
 Reference<css::text::XTextRange> startOfElement(const Reference<css::uno::XInterface>& element)
@@ -2353,6 +2402,8 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
     auto [first, last] =
         pinner.pin(Reference<css::container::XEnumerationAccess>(bodyOf(source), UNO_QUERY_THROW),
                    ParagraphPinner::TextKind::Body);
+    if (auto after = paragraphAfterTable(source, last); after.is())
+        last = after;
     pinner.pinOtherTexts();
     Reference<css::beans::XPropertySet> firstElement(first, UNO_QUERY);
 

@@ -629,6 +629,8 @@ int measure(const std::string& committed)
         {"list indent", {docs.listIndent, docs.runs, docs.listIndent}},
         {"indent tabs", {docs.indentTabs, docs.runs, docs.indentTabs}},
         {"hidden header", {docs.hiddenHeader, docs.fontsA, docs.hiddenHeader}},
+        {"numbered heads", {docs.numberedHeadings, docs.runs, docs.numberedHeadings}},
+        {"one table", {docs.oneTable, docs.runs, docs.oneTable}},
     };
 
     std::vector<Row> rows;
