@@ -327,6 +327,28 @@ sal_Int16 pageOf(const Reference<css::frame::XModel>& model,
     return Reference<css::text::XPageCursor>(view, css::uno::UNO_QUERY_THROW)->getPage();
 }
 
+// The range of the first occurrence of `text` in the model.
+Reference<css::text::XTextRange> found(const Reference<css::frame::XModel>& model, const char* text)
+{
+    Reference<css::util::XSearchable> search(model, css::uno::UNO_QUERY_THROW);
+    Reference<css::util::XSearchDescriptor> what = search->createSearchDescriptor();
+    what->setSearchString(rtl::OUString::createFromAscii(text));
+    return Reference<css::text::XTextRange>(search->findFirst(what), css::uno::UNO_QUERY);
+}
+
+// The page the merged document's only endnote starts on; 0 when it has
+// another number of endnotes.
+int pageOfTheEndnote(const Reference<css::frame::XModel>& merged)
+{
+    Reference<css::container::XIndexAccess> endnotes =
+        Reference<css::text::XEndnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)->getEndnotes();
+    if (endnotes->getCount() != 1)
+        return 0;
+    return pageOf(merged,
+                  Reference<css::text::XText>(endnotes->getByIndex(0), css::uno::UNO_QUERY_THROW)
+                      ->getStart());
+}
+
 TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfTheirOwn)
 {
     // Alone: the body on page 1, its endnote on page 2; one of them starts
@@ -342,18 +364,8 @@ TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfThe
             clickJoining(run, MergeOptions::Between::PageLayout);
             EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
             const auto merged = mergedModel();
-            Reference<css::container::XIndexAccess> endnotes =
-                Reference<css::text::XEndnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)
-                    ->getEndnotes();
-            ASSERT_EQ(endnotes->getCount(), 1);
-            EXPECT_EQ(pageOf(merged, Reference<css::text::XText>(endnotes->getByIndex(0),
-                                                                 css::uno::UNO_QUERY_THROW)
-                                         ->getStart()),
-                      2);
-            Reference<css::util::XSearchable> search(merged, css::uno::UNO_QUERY_THROW);
-            Reference<css::util::XSearchDescriptor> what = search->createSearchDescriptor();
-            what->setSearchString("RUNS-FIRST");
-            Reference<css::text::XTextRange> next(search->findFirst(what), css::uno::UNO_QUERY);
+            EXPECT_EQ(pageOfTheEndnote(merged), 2);
+            const auto next = found(merged, "RUNS-FIRST");
             ASSERT_TRUE(next.is());
             EXPECT_EQ(pageOf(merged, next), 3);
             // No paragraph added for the section is left before the table.
@@ -361,15 +373,6 @@ TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfThe
             closeAllDocuments();
         }
     }
-}
-
-// The range of the first occurrence of `text` in the model.
-Reference<css::text::XTextRange> found(const Reference<css::frame::XModel>& model, const char* text)
-{
-    Reference<css::util::XSearchable> search(model, css::uno::UNO_QUERY_THROW);
-    Reference<css::util::XSearchDescriptor> what = search->createSearchDescriptor();
-    what->setSearchString(rtl::OUString::createFromAscii(text));
-    return Reference<css::text::XTextRange>(search->findFirst(what), css::uno::UNO_QUERY);
 }
 
 TEST(EndnotesTest, AOneParagraphDocumentWithAnEndnoteAfterAnotherStartsItsOwnPage)
@@ -389,14 +392,7 @@ TEST(EndnotesTest, AOneParagraphDocumentWithAnEndnoteAfterAnotherStartsItsOwnPag
         const auto start = found(merged, "NOTEPARAGRAPH-FIRST");
         ASSERT_TRUE(start.is());
         EXPECT_EQ(pageOf(merged, start), 2);
-        Reference<css::container::XIndexAccess> endnotes =
-            Reference<css::text::XEndnotesSupplier>(merged, css::uno::UNO_QUERY_THROW)
-                ->getEndnotes();
-        ASSERT_EQ(endnotes->getCount(), 1);
-        EXPECT_EQ(pageOf(merged, Reference<css::text::XText>(endnotes->getByIndex(0),
-                                                             css::uno::UNO_QUERY_THROW)
-                                     ->getStart()),
-                  3);
+        EXPECT_EQ(pageOfTheEndnote(merged), 3);
         closeAllDocuments();
     }
 }
