@@ -1775,6 +1775,61 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
     }
 }
 
+// The office's text copy into another document looks the source's node
+// numbers up among the merged document's nodes (7.4): a header standing
+// further in its document than the merged document has nodes brings the
+// office down. While the headers are copied the merged document's body
+// ends in enough empty paragraphs, which go after.
+class NodeRoom {
+public:
+    NodeRoom(const Reference<css::frame::XModel>& merged, sal_Int32 paragraphs)
+        : m_text(bodyOf(merged)), m_paragraphs(paragraphs)
+    {
+        const Reference<css::text::XTextRange> end = m_text->getEnd();
+        for (sal_Int32 i = 0; i < paragraphs; ++i)
+            m_text->insertControlCharacter(end, css::text::ControlCharacter::PARAGRAPH_BREAK,
+                                           false);
+    }
+    ~NodeRoom()
+    {
+        try {
+            Reference<css::text::XParagraphCursor> room(
+                m_text->createTextCursorByRange(m_text->getEnd()), UNO_QUERY_THROW);
+            for (sal_Int32 i = 0; i < m_paragraphs; ++i)
+                room->gotoPreviousParagraph(true);
+            room->gotoEndOfParagraph(true);
+            room->setString(rtl::OUString());
+        } catch (...) {
+            // The merged document keeps empty paragraphs at its end.
+        }
+    }
+    NodeRoom(const NodeRoom&) = delete;
+    NodeRoom& operator=(const NodeRoom&) = delete;
+
+private:
+    Reference<css::text::XText> m_text;
+    sal_Int32 m_paragraphs;
+};
+
+// Enough that the merged document's nodes outnumber those before a header
+// in the source: its notes', headers' and frames', each a few.
+sal_Int32 roomForHeaders(const Reference<css::frame::XModel>& source)
+{
+    sal_Int32 room = 64;
+    if (Reference<css::text::XFootnotesSupplier> notes(source, UNO_QUERY); notes.is())
+        room += 4 * notes->getFootnotes()->getCount();
+    if (Reference<css::text::XEndnotesSupplier> notes(source, UNO_QUERY); notes.is())
+        room += 4 * notes->getEndnotes()->getCount();
+    room += 12 * styleFamily(source, "PageStyles")->getElementNames().getLength();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (Reference<css::drawing::XDrawPageSupplier> shapes(source, UNO_QUERY); shapes.is())
+        room += 4 * Reference<css::container::XIndexAccess>(shapes->getDrawPage(), UNO_QUERY_THROW)
+                        ->getCount();
+#pragma GCC diagnostic pop
+    return room;
+}
+
 // Each document's pages keep their own layout: every page style it uses
 // gets a copy under a name of its own in the hidden copy (without headers
 // and footers, which the office's clipboard cannot carry) and, whole, in
@@ -1818,6 +1873,9 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
                            ParagraphPinner::TextKind::PagePart);
         }
     }
+    std::optional<NodeRoom> room;
+    if (merged.is())
+        room.emplace(merged, roomForHeaders(source));
     for (const auto& name : used) {
         Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
         rtl::OUString follow = valueOf<rtl::OUString>(style, "FollowStyle");

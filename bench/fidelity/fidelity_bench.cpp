@@ -631,6 +631,7 @@ int measure(const std::string& committed)
         {"hidden header", {docs.hiddenHeader, docs.fontsA, docs.hiddenHeader}},
         {"numbered heads", {docs.numberedHeadings, docs.runs, docs.numberedHeadings}},
         {"one table", {docs.oneTable, docs.runs, docs.oneTable}},
+        {"noted header", {docs.notedHeader, docs.runs}},
     };
 
     std::vector<Row> rows;
