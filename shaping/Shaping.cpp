@@ -89,6 +89,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -1315,6 +1316,25 @@ void setIfPossible(const Reference<css::beans::XPropertySet>& to, const rtl::OUS
     }
 }
 
+// One call where the object takes them all: a page style applies each
+// single property as a change of its own (about 0.1 ms each, 190 of them).
+// A value it refuses makes the whole call fail: then one by one.
+void setAllPossible(const Reference<css::beans::XPropertySet>& to,
+                    const std::vector<rtl::OUString>& names, const std::vector<Any>& values)
+{
+    if (Reference<css::beans::XMultiPropertySet> multi(to, UNO_QUERY); multi.is()) {
+        try {
+            multi->setPropertyValues(
+                Sequence<rtl::OUString>(names.data(), static_cast<sal_Int32>(names.size())),
+                Sequence<Any>(values.data(), static_cast<sal_Int32>(values.size())));
+            return;
+        } catch (const css::uno::Exception&) {
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        setIfPossible(to, names[i], values[i]);
+}
+
 // A paragraph break at the body's end. The new paragraph would take the
 // last one's list, and the office puts every paragraph pasted into a list
 // paragraph in that list: the next document would arrive as list items.
@@ -1497,6 +1517,8 @@ struct PagePartCopy {
     Reference<css::frame::XModel> merged;
     std::set<Reference<css::uno::XInterface>> withObjects;
     std::set<rtl::OUString> lost;
+    // Called before any content goes across.
+    std::function<void()> beforeCopy;
 };
 
 // Where an anchor stands in a text: which paragraph, how many characters in.
@@ -1673,6 +1695,8 @@ void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::
     Reference<css::text::XTextCopy> source(from, UNO_QUERY);
     if (!target.is() || !source.is())
         return;
+    if (parts.beforeCopy)
+        parts.beforeCopy();
     const bool table = holdsTable(from);
     const bool objects = parts.withObjects.count(Reference<css::uno::XInterface>(from, UNO_QUERY));
     // A part with a table but no text to select around it cannot go the
@@ -1686,6 +1710,22 @@ void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::
     target->copyText(source);
     if (objects && !copyAnchoredObjects(from, to, parts))
         parts.lost.insert("the shapes of a header or footer");
+}
+
+// An empty page style named for the paste to find its counterpart by.
+void namePageStyle(const Reference<css::frame::XModel>& into, const rtl::OUString& name,
+                   const rtl::OUString& follow)
+{
+    Reference<css::container::XNameContainer> pages(styleFamily(into, "PageStyles"),
+                                                    UNO_QUERY_THROW);
+    if (pages->hasByName(name))
+        return;
+    Reference<css::beans::XPropertySet> style(
+        Reference<css::lang::XMultiServiceFactory>(into, UNO_QUERY_THROW)
+            ->createInstance("com.sun.star.style.PageStyle"),
+        UNO_QUERY_THROW);
+    pages->insertByName(name, Any(style));
+    style->setPropertyValue("FollowStyle", Any(follow));
 }
 
 // A copy of a page style under another name, in the same or another
@@ -1730,11 +1770,16 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
     const auto isSharing = [&](const rtl::OUString& property) {
         return !pageParts && property.endsWith("IsShared");
     };
+    // Parts switched on first, so that their own settings take.
+    std::vector<rtl::OUString> toSet;
+    std::vector<Any> toValues;
     if (withPageParts) {
         for (const char* first :
              {"HeaderIsOn", "FooterIsOn", "HeaderIsShared", "FooterIsShared", "FirstIsShared"}) {
-            if (byName.count(ascii(first)) && !isSharing(ascii(first)))
-                setIfPossible(copy, ascii(first), byName[ascii(first)]);
+            if (byName.count(ascii(first)) && !isSharing(ascii(first))) {
+                toSet.push_back(ascii(first));
+                toValues.push_back(byName[ascii(first)]);
+            }
         }
     }
     for (const auto& property : properties) {
@@ -1743,8 +1788,10 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
             property.Name.startsWith("HeaderText") || property.Name.startsWith("FooterText") ||
             (!withPageParts && isPagePart(property.Name)) || isSharing(property.Name))
             continue;
-        setIfPossible(copy, property.Name, byName[property.Name]);
+        toSet.push_back(property.Name);
+        toValues.push_back(byName[property.Name]);
     }
+    setAllPossible(copy, toSet, toValues);
     copy->setPropertyValue("FollowStyle", Any(follow));
     if (!pageParts)
         return;
@@ -1873,16 +1920,25 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
                            ParagraphPinner::TextKind::PagePart);
         }
     }
+    // Only where a header or footer goes across: 5 ms a document.
     std::optional<NodeRoom> room;
-    if (merged.is())
-        room.emplace(merged, roomForHeaders(source));
+    parts.beforeCopy = [&] {
+        if (!room)
+            room.emplace(merged, roomForHeaders(source));
+    };
     for (const auto& name : used) {
         Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
         rtl::OUString follow = valueOf<rtl::OUString>(style, "FollowStyle");
         follow = taggedName(follow.isEmpty() || !used.count(follow) ? name : follow, tag);
-        copyPageStyle(style, source, taggedName(name, tag), follow, nullptr);
-        if (merged.is())
+        if (merged.is()) {
+            // The paste takes the merged document's style of that name, so
+            // the hidden copy's needs only the name: setting its layout
+            // there would lay the copy out again (19 ms a document).
+            namePageStyle(source, taggedName(name, tag), follow);
             copyPageStyle(style, merged, taggedName(name, tag), follow, &parts);
+        } else {
+            copyPageStyle(style, source, taggedName(name, tag), follow, nullptr);
+        }
     }
     for (const auto& what : parts.lost)
         result.lost.push_back(what);
