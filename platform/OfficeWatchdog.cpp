@@ -38,56 +38,61 @@ struct Task {
     std::exception_ptr error;
 };
 
-// One thread that makes the office calls, one after the other. A worker
-// stuck in a call that was left behind is detached, and a new one serves.
+// One thread that makes the office calls of one calling thread, one after
+// the other. It ends once its handle is gone and nothing waits in its queue;
+// a thread stuck in a call that was left behind ends when the call returns.
 class Worker {
 public:
-    Worker() : m_thread([this] { serve(); }) {}
+    Worker() : m_state(std::make_shared<State>())
+    {
+        std::thread([state = m_state] { serve(*state); }).detach();
+    }
 
     ~Worker()
     {
         {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
+            std::lock_guard lock(m_state->mutex);
+            m_state->stopping = true;
         }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
+        m_state->wake.notify_one();
     }
+
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
 
     void post(std::shared_ptr<Task> task)
     {
         {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(task));
+            std::lock_guard lock(m_state->mutex);
+            m_state->queue.push_back(std::move(task));
         }
-        m_wake.notify_one();
+        m_state->wake.notify_one();
     }
 
-    // The thread is stuck in a call nobody waits for any more.
-    void abandon()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
-        m_thread.detach();
-    }
+    // The thread is stuck in a call nobody waits for any more: its state
+    // stays where it can be found, since its thread may still run.
+    void leaveBehind();
 
 private:
-    void serve()
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::shared_ptr<Task>> queue;
+        bool stopping = false;
+    };
+
+    static void serve(State& state)
     {
         t_onWorker = true;
         for (;;) {
             std::shared_ptr<Task> task;
             {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
-                if (m_queue.empty())
+                std::unique_lock lock(state.mutex);
+                state.wake.wait(lock, [&] { return state.stopping || !state.queue.empty(); });
+                if (state.queue.empty())
                     return;
-                task = std::move(m_queue.front());
-                m_queue.pop_front();
+                task = std::move(state.queue.front());
+                state.queue.pop_front();
             }
             std::exception_ptr error;
             try {
@@ -104,26 +109,27 @@ private:
         }
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::shared_ptr<Task>> m_queue;
-    bool m_stopping = false;
-    std::thread m_thread;
+    std::shared_ptr<State> m_state;
 };
 
-std::unique_ptr<Worker>& worker()
+void Worker::leaveBehind()
 {
-    // Never destroyed: the office bridge's threads do not survive static
-    // destruction, and the worker may be inside a call at exit.
-    static auto* instance = new std::unique_ptr<Worker>(std::make_unique<Worker>());
-    return *instance;
+    // Never destroyed: a stuck thread may outlive static destruction.
+    static auto* mutex = new std::mutex;
+    static auto* states = new std::vector<std::shared_ptr<State>>;
+    const std::lock_guard lock(*mutex);
+    states->push_back(m_state);
 }
 
-// Workers stuck in calls nobody waits for; never destroyed either.
-std::vector<Worker*>& leftBehind()
+// The calling thread's worker: each thread that calls offices has its own,
+// so threads working on offices of their own (the shares of a split merge)
+// do not wait for each other's calls. It goes with its thread.
+std::unique_ptr<Worker>& worker()
 {
-    static auto* workers = new std::vector<Worker*>;
-    return *workers;
+    thread_local std::unique_ptr<Worker> mine;
+    if (!mine)
+        mine = std::make_unique<Worker>();
+    return mine;
 }
 
 } // namespace
@@ -177,9 +183,7 @@ bool runWatched(const WatchedCall& call)
             if (call.onTimeout)
                 call.onTimeout();
         } else if (ended && call.mayBeLeftBehind && Clock::now() >= graceEnd) {
-            worker()->abandon();
-            // Kept where it can be found: its thread may still run.
-            leftBehind().push_back(worker().release());
+            worker()->leaveBehind();
             worker() = std::make_unique<Worker>();
             return false;
         }

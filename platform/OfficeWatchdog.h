@@ -2,8 +2,10 @@
 
 // Office calls run on a worker thread of their own while the calling thread
 // waits with a limit, keeping the window painted: a hung office can neither
-// freeze the window nor keep a call waiting for ever. Plain C++: the office
-// adapters give it their calls, the program its event pump.
+// freeze the window nor keep a call waiting for ever. Each calling thread has
+// a worker of its own, so threads that call offices of their own work side
+// by side. Plain C++: the office adapters give it their calls, the program
+// its event pump.
 
 #include <chrono>
 #include <exception>

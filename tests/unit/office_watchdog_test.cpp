@@ -129,6 +129,40 @@ TEST_F(OfficeWatchdogTest, ACallThatOwnsItsStateIsLeftBehindWhenEndingItDoesNotH
     *stuck = false;
 }
 
+TEST_F(OfficeWatchdogTest, CallsFromTwoThreadsRunSideBySideEachThreadsInOrder)
+{
+    // Each call waits until the other thread's call has begun: one worker for
+    // both threads would run them one after the other, and neither would see
+    // the other begin.
+    std::atomic<int> begun{0};
+    const auto callsOfOneThread = [&](std::vector<int>& order, bool& sawTheOther) {
+        WatchedCall meeting;
+        meeting.run = [&] {
+            ++begun;
+            const auto giveUp = std::chrono::steady_clock::now() + 5s;
+            while (begun < 2 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(1ms);
+            sawTheOther = begun >= 2;
+            order.push_back(1);
+        };
+        EXPECT_TRUE(runWatched(meeting));
+        WatchedCall next;
+        next.run = [&] { order.push_back(2); };
+        EXPECT_TRUE(runWatched(next));
+    };
+    std::vector<int> firstOrder;
+    std::vector<int> secondOrder;
+    bool firstSaw = false;
+    bool secondSaw = false;
+    std::thread other([&] { callsOfOneThread(secondOrder, secondSaw); });
+    callsOfOneThread(firstOrder, firstSaw);
+    other.join();
+    EXPECT_TRUE(firstSaw);
+    EXPECT_TRUE(secondSaw);
+    EXPECT_EQ(firstOrder, (std::vector<int>{1, 2}));
+    EXPECT_EQ(secondOrder, (std::vector<int>{1, 2}));
+}
+
 class ScriptedQuestion : public OfficeWaitQuestion {
 public:
     enum class Answer { Wait, Stop, Throw };
