@@ -150,6 +150,8 @@ void ImportRun::PushButton2_Click()
             ++i;
         }
 
+        // The last document opened waited in the office for a next one.
+        env.word.endMerge();
         if (options.contents)
             proc.step(141, [&] { need(document).updateContentsIndex(); });
         proc.step(142, [&] { QuitWord(env); });

@@ -2663,8 +2663,8 @@ MergeFileResult mergeLoaded(const Reference<css::uno::XComponentContext>& office
     return result;
 }
 
-// A document that waits in its frame for the next load is neither laid out
-// nor taken for one with changes to keep when that load replaces it.
+} // namespace
+
 void letRest(const Reference<css::lang::XComponent>& document) noexcept
 {
     try {
@@ -2678,8 +2678,6 @@ void letRest(const Reference<css::lang::XComponent>& document) noexcept
     }
 }
 
-} // namespace
-
 void closeDocument(const Reference<css::lang::XComponent>& document) noexcept
 {
     try {
@@ -2691,6 +2689,21 @@ void closeDocument(const Reference<css::lang::XComponent>& document) noexcept
     }
 }
 
+void closeFrame(const Reference<css::frame::XFrame>& frame) noexcept
+{
+    if (!frame.is())
+        return;
+    try {
+        // Closing the frame alone could leave its document alive.
+        const Reference<css::lang::XComponent> document = documentIn(frame);
+        Reference<css::util::XCloseable>(frame, UNO_QUERY_THROW)->close(true);
+        if (document.is())
+            closeDocument(document);
+    } catch (...) {
+        // Gone with the office, or closed already.
+    }
+}
+
 Reference<css::lang::XComponent>
 loadSource(const Reference<css::uno::XComponentContext>& office, const rtl::OUString& url,
            const Sequence<css::beans::PropertyValue>& loadArguments,
@@ -2698,16 +2711,31 @@ loadSource(const Reference<css::uno::XComponentContext>& office, const rtl::OUSt
 {
     try {
         if (Reference<css::frame::XComponentLoader> frame(sourceFrame, UNO_QUERY); frame.is()) {
+            Reference<css::lang::XComponent> previous;
+            Reference<css::lang::XComponent> loaded;
+            bool disposed = false;
             try {
-                struct Closed {
-                    Reference<css::lang::XComponent> document;
-                    ~Closed() { closeDocument(document); }
-                } previous{documentIn(sourceFrame)};
-                return frame->loadComponentFromURL(url, "_self", 0, loadArguments);
+                previous = documentIn(sourceFrame);
+                loaded = frame->loadComponentFromURL(url, "_self", 0, loadArguments);
             } catch (const css::lang::DisposedException&) {
-                // Closed meanwhile: a new one follows.
-                sourceFrame.clear();
+                disposed = true;
+            } catch (const css::uno::RuntimeException&) {
+                throw;
+            } catch (const css::uno::Exception&) {
+                // Told as "unreadable" below.
             }
+            if (loaded.is() && loaded != previous) {
+                closeDocument(previous);
+                return loaded;
+            }
+            // A load that failed may leave the frame holding the document
+            // before, taken back, or nothing: the frame goes with it (the
+            // office crashed at the next load into it), and a new one comes.
+            closeFrame(sourceFrame);
+            closeDocument(previous);
+            sourceFrame.clear();
+            if (!disposed)
+                return {};
         }
         Reference<css::frame::XComponentLoader> desktop(css::frame::Desktop::create(office),
                                                         UNO_QUERY_THROW);
@@ -2720,12 +2748,6 @@ loadSource(const Reference<css::uno::XComponentContext>& office, const rtl::OUSt
     return {};
 }
 
-namespace {
-
-// The hidden frame each copy of a merge is loaded into has no toolbars or
-// bars to lay out: without its layout manager no view made in it creates
-// them, each through a new toolkit that looks its library up again (a
-// tenth of a one-page document's time in the office).
 void withoutLayoutManager(const Reference<css::frame::XFrame>& frame) noexcept
 {
     try {
@@ -2736,7 +2758,15 @@ void withoutLayoutManager(const Reference<css::frame::XFrame>& frame) noexcept
     }
 }
 
-} // namespace
+Reference<css::frame::XFrame> frameOf(const Reference<css::lang::XComponent>& document)
+{
+    if (Reference<css::frame::XModel> loaded(document, UNO_QUERY); loaded.is()) {
+        if (Reference<css::frame::XController> controller = loaded->getCurrentController();
+            controller.is())
+            return controller->getFrame();
+    }
+    return {};
+}
 
 MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
                           const Reference<css::frame::XModel>& merged, const rtl::OUString& url,
@@ -2752,12 +2782,7 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
         result.refused = "unreadable";
         return result;
     }
-    Reference<css::frame::XFrame> frame;
-    if (Reference<css::frame::XModel> loaded(component, UNO_QUERY); loaded.is()) {
-        if (Reference<css::frame::XController> controller = loaded->getCurrentController();
-            controller.is())
-            frame = controller->getFrame();
-    }
+    const Reference<css::frame::XFrame> frame = frameOf(component);
     if (frame.is() && frame != given)
         withoutLayoutManager(frame);
     try {

@@ -92,6 +92,22 @@ void holdCopyLayout(const css::uno::Reference<css::frame::XModel>& source);
 
 // Closed, quietly: a document vetoing or already gone needs nothing more.
 void closeDocument(const css::uno::Reference<css::lang::XComponent>& document) noexcept;
+// A frame closed with the document it holds.
+void closeFrame(const css::uno::Reference<css::frame::XFrame>& frame) noexcept;
+
+// A document that waits in its frame for the next load is neither laid out
+// nor taken for one with changes to keep when that load replaces it.
+void letRest(const css::uno::Reference<css::lang::XComponent>& document) noexcept;
+
+// The frame `document` was loaded into; empty when it has no view.
+css::uno::Reference<css::frame::XFrame>
+frameOf(const css::uno::Reference<css::lang::XComponent>& document);
+
+// The hidden frame the copies of a merge are loaded into one after the
+// other keeps no toolbars or bars: without its layout manager no view made
+// in it creates them, each through a new toolkit that looks its library up
+// again (a tenth of a one-page document's time in the office).
+void withoutLayoutManager(const css::uno::Reference<css::frame::XFrame>& frame) noexcept;
 
 // One whole document merged at the end of `merged` in one step: loaded
 // hidden with `loadArguments`, shaped, copied and inserted where the merged
@@ -154,6 +170,6 @@ void throwIfFailed(const css::uno::Sequence<css::beans::NamedValue>& result);
 
 // The component's name, and the version both sides must agree on.
 inline constexpr char kShapingImplementationName[] = "org.docuvane.comp.Shaping";
-inline constexpr sal_Int32 kShapingVersion = 5;
+inline constexpr sal_Int32 kShapingVersion = 6;
 
 } // namespace dv::shaping

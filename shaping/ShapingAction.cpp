@@ -85,24 +85,42 @@ JoinOptions joinOf(const Arguments& arguments)
 }
 
 // Loads a document the way Documents.Open does, in one call: a document
-// that is no text document is closed again at once.
+// that is no text document is closed again at once. With "ReuseFrame" it
+// goes into "SourceFrame" where that is given (the document waiting there
+// is closed once this one is in), else into a new hidden frame without a
+// layout manager; the frame comes back for the next load.
 Sequence<css::beans::NamedValue> openDocument(const Arguments& arguments)
 {
     const auto office = arguments.get<Reference<css::uno::XComponentContext>>("Office");
     if (!office.is())
         throw css::uno::RuntimeException("no office to load the document in");
-    Reference<css::frame::XFrame> newFrame;
+    const bool reuseFrame = arguments.get<bool>("ReuseFrame");
+    Reference<css::frame::XFrame> frame;
+    if (reuseFrame)
+        frame = arguments.get<Reference<css::frame::XFrame>>("SourceFrame");
+    const Reference<css::frame::XFrame> given = frame;
     const Reference<css::lang::XComponent> component =
         loadSource(office, arguments.get<rtl::OUString>("Url"),
-                   arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"), newFrame);
+                   arguments.get<Sequence<css::beans::PropertyValue>>("LoadArguments"), frame);
     // Told as "unreadable": the caller knows the question that was refused.
     if (!component.is())
-        return namedValues({named("Refused", Any(rtl::OUString("unreadable")))});
+        return namedValues(
+            {named("Refused", Any(rtl::OUString("unreadable"))), named("SourceFrame", Any(frame))});
+    if (reuseFrame) {
+        frame = frameOf(component);
+        if (frame.is() && frame != given)
+            withoutLayoutManager(frame);
+    }
     Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
     Reference<css::frame::XModel> model(component, UNO_QUERY);
     if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is()) {
-        closeDocument(component);
-        return namedValues({named("Refused", Any(rtl::OUString("notText")))});
+        // One in the frame waits there for the next load, as a copy does.
+        if (frame.is())
+            letRest(component);
+        else
+            closeDocument(component);
+        return namedValues(
+            {named("Refused", Any(rtl::OUString("notText"))), named("SourceFrame", Any(frame))});
     }
     holdCopyLayout(model);
     rtl::OUString filter;
@@ -111,7 +129,8 @@ Sequence<css::beans::NamedValue> openDocument(const Arguments& arguments)
         if (argument.Name == "FilterName")
             argument.Value >>= filter;
     }
-    return namedValues({named("Model", Any(model)), named("FilterName", Any(filter))});
+    return namedValues({named("Model", Any(model)), named("FilterName", Any(filter)),
+                        named("SourceFrame", Any(frame))});
 }
 
 // What select-all takes in the document's view goes to the office's
@@ -177,6 +196,10 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
         return namedValues({named("Version", Any(kShapingVersion))});
     if (action == "open")
         return openDocument(arguments);
+    if (action == "rest") {
+        letRest(Reference<css::lang::XComponent>(arguments.model("Source"), UNO_QUERY));
+        return {};
+    }
     if (action == "trim") {
         // What a closed document freed goes back to the system: the
         // allocator would keep it, and a shared office would only grow.

@@ -209,7 +209,7 @@ void profile(const PrivateOffice& office, const std::string& name,
     closeAll(office.context());
 }
 
-int benchmark(bool profileOnly)
+int benchmark(bool profileOnly, bool manyOnePageOnly)
 {
     const dv::bench::TempDir dir("dv-bench");
     const PrivateOffice office(dir.path(), "dvbench");
@@ -230,6 +230,9 @@ int benchmark(bool profileOnly)
         cases.push_back({std::to_string(n) + " x 1 page",
                          copiesOf(dir.path(), onePage, "p" + std::to_string(n), n)});
     cases.push_back({"10 x 100 pages", copiesOf(dir.path(), hundredPages, "h", 10)});
+    // A short run for paired comparisons: the case of the last line alone.
+    if (manyOnePageOnly)
+        cases = {cases[3]};
 
     double ratio200 = 0;
     double ratio200All = 0;
@@ -256,7 +259,7 @@ int benchmark(bool profileOnly)
                     r.before, r.after, r.openAfter, r.reports);
         std::fflush(stdout);
     }
-    for (const auto& c : {cases[2], cases[4]}) {
+    for (const auto& c : manyOnePageOnly ? std::vector<Case>() : std::vector{cases[2], cases[4]}) {
         profile(office, c.name, c.paths, false, false);
         profile(office, c.name, c.paths, true, false);
         profile(office, c.name, c.paths, true, true);
@@ -277,6 +280,8 @@ int benchmark(bool profileOnly)
 int main(int argc, char** argv)
 {
     // --profile: only the breakdown of a pass, without the table.
-    const bool profileOnly = argc > 1 && std::string(argv[1]) == "--profile";
-    dv::bench::runAndExit("import_bench", [&] { return benchmark(profileOnly); });
+    // --200: only the 200 one-page documents of the last line, no profile.
+    const std::string option = argc > 1 ? argv[1] : "";
+    dv::bench::runAndExit("import_bench",
+                          [&] { return benchmark(option == "--profile", option == "--200"); });
 }

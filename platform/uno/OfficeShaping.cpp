@@ -163,11 +163,17 @@ std::vector<std::string> OfficeShaping::copyWhole(const Reference<css::frame::XM
 
 OfficeShaping::OpenedDocument
 OfficeShaping::openDocument(const std::string& path,
-                            const Sequence<css::beans::PropertyValue>& loadArguments)
+                            const Sequence<css::beans::PropertyValue>& loadArguments,
+                            Reference<css::frame::XFrame>* sourceFrame)
 {
-    const Sequence<css::beans::NamedValue> result = run(namedValues(
-        {named("Action", Any(rtl::OUString("open"))), named("Office", Any(m_office)),
-         named("Url", Any(fileUrlOfPath(path))), named("LoadArguments", Any(loadArguments))}));
+    std::vector<css::beans::NamedValue> arguments{
+        named("Action", Any(rtl::OUString("open"))), named("Office", Any(m_office)),
+        named("Url", Any(fileUrlOfPath(path))), named("LoadArguments", Any(loadArguments))};
+    if (sourceFrame) {
+        arguments.push_back(named("ReuseFrame", Any(true)));
+        arguments.push_back(named("SourceFrame", Any(*sourceFrame)));
+    }
+    const Sequence<css::beans::NamedValue> result = run(namedValues(arguments));
     OpenedDocument opened;
     for (const auto& value : result) {
         rtl::OUString text;
@@ -177,10 +183,18 @@ OfficeShaping::openDocument(const std::string& path,
             opened.refused = toUtf8(text);
         else if (value.Name == "FilterName" && (value.Value >>= text))
             opened.filterName = toUtf8(text);
+        else if (value.Name == "SourceFrame" && sourceFrame)
+            value.Value >>= *sourceFrame;
     }
     if (opened.refused.empty() && !opened.model.is())
         opened.refused = "unreadable";
+    opened.inSourceFrame = sourceFrame && sourceFrame->is() && opened.model.is();
     return opened;
+}
+
+void OfficeShaping::rest(const Reference<css::frame::XModel>& document)
+{
+    run(namedValues({named("Action", Any(rtl::OUString("rest"))), named("Source", Any(document))}));
 }
 
 OfficeShaping::WholeMerge

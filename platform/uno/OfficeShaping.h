@@ -64,9 +64,20 @@ public:
         css::uno::Reference<css::frame::XModel> model;
         std::string refused;
         std::string filterName;
+        // Set when it went into the frame given to be reused.
+        bool inSourceFrame = false;
     };
+    // With `sourceFrame` it is loaded into that hidden frame where it holds
+    // one (the document waiting there is closed once this one is in), else
+    // into a new one, which it then holds; the document stays in it until
+    // the next load or until the caller closes the frame (rest() instead of
+    // closing it). A "notText" document waits there too.
     OpenedDocument openDocument(const std::string& path,
-                                const css::uno::Sequence<css::beans::PropertyValue>& loadArguments);
+                                const css::uno::Sequence<css::beans::PropertyValue>& loadArguments,
+                                css::uno::Reference<css::frame::XFrame>* sourceFrame = nullptr);
+    // A document loaded into the reused frame waits there, locked and with
+    // nothing to keep, for the next load to replace it.
+    void rest(const css::uno::Reference<css::frame::XModel>& document);
     // One whole document loaded, shaped, copied into `merged` where its view
     // stands and closed, in one call. `refused` tells why nothing was merged
     // ("unreadable", "notText", "textImport"); `lost` what could not travel.

@@ -216,9 +216,13 @@ struct UnoWordAutomation::Registry {
     }
     // Those of the connection's current generation; dropped when it ends.
     std::shared_ptr<OfficeServices> services;
-    // The hidden frame the documents merged whole are loaded into, one
-    // after the other; the last of them waits there until the merge ends.
+    // The hidden frame the documents of a merge are loaded into, one after
+    // the other (a new frame and window for each cost about as much as
+    // loading a one-page document); the last of them waits there until the
+    // merge ends.
     Reference<css::frame::XFrame> sourceFrame;
+    // Between beginMerge() and endMerge().
+    bool merging = false;
 };
 
 namespace {
@@ -280,17 +284,34 @@ public:
     }
 
 private:
+    // One of the merge's documents, in the frame they share, waits there
+    // until the next load or the merge's end closes it; any other is closed.
+    struct OpenDocument {
+        Reference<css::lang::XComponent> component;
+        bool inSourceFrame = false;
+    };
+
     void closeDocuments() noexcept
     {
-        std::vector<Reference<css::lang::XComponent>> documents;
+        std::vector<OpenDocument> documents;
         documents.swap(m_documents);
         if (documents.empty())
             return;
         try {
             // Documents of a lost office went with it.
             connection().call([&] {
-                for (const auto& document : documents)
-                    closeQuietly(document);
+                for (const auto& document : documents) {
+                    if (!document.inSourceFrame) {
+                        closeQuietly(document.component);
+                        continue;
+                    }
+                    try {
+                        m_services->shaping().rest(
+                            Reference<css::frame::XModel>(document.component, UNO_QUERY));
+                    } catch (const css::uno::Exception&) {
+                        // Replaced or closed already: nothing waits.
+                    }
+                }
             });
         } catch (...) {
             // The office is gone, and the documents with it.
@@ -302,7 +323,7 @@ private:
     std::shared_ptr<OfficeServices> m_services;
     // The generation its documents were opened in.
     std::optional<BoundConnection> m_bound;
-    std::vector<Reference<css::lang::XComponent>> m_documents;
+    std::vector<OpenDocument> m_documents;
     bool m_quit = false;
 };
 
@@ -459,8 +480,10 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         const auto cannotRead = [&] {
             return handler->refused(path).value_or(failureOf(FailureKind::NotADocument, path));
         };
-        // Loaded, checked and closed again when it is no text, in one call.
-        OfficeShaping::OpenedDocument opened = services.shaping().openDocument(path, arguments);
+        // Loaded, checked and closed again when it is no text, in one call;
+        // during a merge into the hidden frame its documents share.
+        OfficeShaping::OpenedDocument opened = services.shaping().openDocument(
+            path, arguments, m_registry->merging ? &m_registry->sourceFrame : nullptr);
         if (opened.refused == "notText")
             throw Failure(err::AutomationError, "Not a text document: " + path,
                           FailureKind::NotADocument);
@@ -485,10 +508,13 @@ std::shared_ptr<WordDocument> WordInstance::DocumentsOpen(const std::string& pat
         if (!component.is())
             throw cannotRead();
         // Recorded at once: whatever fails next, quitting still closes it.
-        m_documents.push_back(component);
+        m_documents.push_back({component, opened.inSourceFrame});
         const auto refuse = [&](Failure failure) {
             m_documents.pop_back();
-            closeQuietly(component);
+            if (opened.inSourceFrame)
+                services.shaping().rest(opened.model);
+            else
+                closeQuietly(component);
             return failure;
         };
         if (!opened.model.is())
@@ -553,10 +579,12 @@ void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* 
     for (const auto& earlier : share.earlierDocuments)
         m_registry->nextJoin(earlier);
     m_registry->documentsBefore = static_cast<long>(share.earlierDocuments.size());
+    m_registry->merging = true;
 }
 
 void UnoWordAutomation::endMerge() noexcept
 {
+    m_registry->merging = false;
     const Reference<css::frame::XFrame> frame = std::exchange(m_registry->sourceFrame, {});
     if (!frame.is())
         return;

@@ -27,6 +27,7 @@ public:
     std::shared_ptr<WordApplication> getRunningInstance() override;
     void beginMerge(const MergeOptions& options, OfficeDocument* merged,
                     const MergeShare& share) override;
+    void endMerge() noexcept override { mergeEndedAt = static_cast<int>(pasted.size()); }
 
     // Readable files and their text; any other path fails to open with 53.
     std::map<std::string, std::string> files;
@@ -36,8 +37,10 @@ public:
     std::map<std::string, std::string> lostOnCopy;
     // Whether each merge was told its merged document.
     std::vector<bool> mergedDocumentGiven;
-    // How many pastes there were when the merge was finished; -1 when never.
+    // How many pastes there were when the merge was finished and ended;
+    // -1 when never.
     int mergeFinishedAt = -1;
+    int mergeEndedAt = -1;
     // The clipboard's content at every paste, in order.
     std::vector<std::string> pasted;
     // Whether the merged document's layout was held at each paste, and now.

@@ -366,12 +366,17 @@ TEST_F(BatchTest, BadFilesAreListedWithTheirReasonsAndTheRestIsStored)
     const TestDocuments& docs = testDocuments();
     const std::string output = dir + "/merged.odt";
 
+    // A document the office fails to load, after one it loaded, leaves the
+    // hidden frame they share fit for the next (the office crashed there).
     const Finished run =
-        docuvane({"merge", "-o", output, docs.word97.path, docs.notADocument, docs.image.path});
+        docuvane({"merge", "--jobs", "1", "-o", output, docs.word97.path, docs.truncated,
+                  docs.passwordProtected, docs.notADocument, docs.image.path});
 
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("2 merged, 1 failed:\n  " + docs.notADocument +
-                                   ": Not a document the office can read"));
+    EXPECT_THAT(run.err, HasSubstr("2 merged, 3 failed:\n  " + docs.truncated +
+                                   ": The document is damaged and cannot be read"));
+    EXPECT_THAT(run.err, HasSubstr(docs.passwordProtected + ": The document is protected"));
+    EXPECT_THAT(run.err, HasSubstr(docs.notADocument + ": Not a document the office can read"));
     EXPECT_THAT(run.err, HasSubstr("written: " + output));
     expectInOrder(reopened(output), {docs.word97, docs.image});
     EXPECT_EQ(openComponentCount(), 0);

@@ -80,6 +80,8 @@ TEST_F(ImportRunTest, ThreeFilesArePastedInListOrderWithProgressAndDone)
     EXPECT_EQ(suite.instancesCreated, 4);
     EXPECT_EQ(suite.quits, 4);
     EXPECT_EQ(suite.instancesAlive, 0);
+    // The last copy waited in the office until the merge ended.
+    EXPECT_EQ(suite.mergeEndedAt, 3);
     // One pass of the loop at 130 and the two-second pause after each paste.
     EXPECT_GE(fakes.loop.passes, 6);
 }
@@ -139,6 +141,7 @@ TEST_P(ImportRunFailureTest, ReportsTheStepAndGoesOn)
     EXPECT_FALSE(run.ImportInProgress);
     EXPECT_EQ(fakes.window.pointer, pointer::Default);
     EXPECT_EQ(suite.instancesAlive, 0);
+    EXPECT_EQ(suite.mergeEndedAt, static_cast<int>(row.pasted.size()));
     // A failed paste or finishing step leaves the window's layout free.
     EXPECT_FALSE(suite.layoutHeld);
 }
