@@ -187,6 +187,13 @@ BatchResult runBatch(Office& office, WordAutomation& word, const BatchJob& job,
 
     // The last document merged whole waited for a next one in the office.
     word.endMerge();
+    if (!job.laterShares.empty()) {
+        try {
+            document->countWhileSharesMerge();
+        } catch (const Failure&) {
+            // Storing counts them then.
+        }
+    }
     for (const auto& later : job.laterShares)
         mergeShareResult(word, later(), result);
 

@@ -75,6 +75,11 @@ public:
     virtual void holdLayoutForPaste() {}
     // Lets go of that hold (the paste failed); nothing when none is held.
     virtual void releasePasteHold() {}
+    // While other offices still merge the later shares of a split merge:
+    // the statistics of what is merged so far are counted now, so storing
+    // counts only what the shares bring (the office keeps each paragraph's
+    // count until it changes).
+    virtual void countWhileSharesMerge() {}
     // Before the first paste of a share of a merge that another office
     // merges again: its start is marked for that office (`tag`: letters and
     // digits, unique within the merge).

@@ -150,6 +150,17 @@ public:
             kMergedClosed);
     }
 
+    void countWhileSharesMerge() override
+    {
+        m_connection->call(
+            [&] {
+                // Reading a count brings every one up to date.
+                Reference<css::beans::XPropertySet>(m_model, UNO_QUERY_THROW)
+                    ->getPropertyValue("WordCount");
+            },
+            kMergedClosed);
+    }
+
     void openShare(const std::string& tag) override
     {
         m_connection->call([&] { m_shaping.openShare(m_model, tag); }, kMergedClosed);
@@ -215,9 +226,12 @@ private:
         m_connection->call(
             [&] {
                 releaseLayout();
-                Sequence<css::beans::PropertyValue> arguments(2);
+                // A share's result, which only another office reads, needs no thumbnail.
+                Sequence<css::beans::PropertyValue> arguments(m_layoutHeldForGood ? 3 : 2);
                 arguments[0] = property("FilterName", css::uno::Any(fromUtf8(filterName)));
                 arguments[1] = property("Overwrite", css::uno::Any(overwrite));
+                if (m_layoutHeldForGood)
+                    arguments[2] = property("NoThumbnail", css::uno::Any(true));
                 Reference<css::frame::XStorable>(m_model, UNO_QUERY_THROW)
                     ->storeToURL(fileUrlOfPath(path), arguments);
             },

@@ -20,6 +20,8 @@
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XEndnotesSupplier.hpp>
 #include <com/sun/star/text/XFootnote.hpp>
@@ -645,7 +647,20 @@ struct MergedFacts {
     std::map<std::string, int> structures;
     // Every header's and footer's text, sorted.
     std::vector<std::string> pageParts;
+    // The statistics stored with it (pages, words, characters, ...).
+    std::map<std::string, sal_Int32> statistics;
 };
+
+std::map<std::string, sal_Int32> storedStatisticsOf(const Reference<css::frame::XModel>& model)
+{
+    std::map<std::string, sal_Int32> statistics;
+    for (const auto& value :
+         Reference<css::document::XDocumentPropertiesSupplier>(model, css::uno::UNO_QUERY_THROW)
+             ->getDocumentProperties()
+             ->getDocumentStatistics())
+        value.Value >>= statistics[uno::toUtf8(value.Name)];
+    return statistics;
+}
 
 std::vector<std::string> pagePartsOf(const Reference<css::frame::XModel>& model)
 {
@@ -672,9 +687,9 @@ std::vector<std::string> pagePartsOf(const Reference<css::frame::XModel>& model)
 MergedFacts factsOf(const std::string& path)
 {
     const auto model = fixtures::openHidden(TestOffice::instance().context(), path);
-    MergedFacts facts{fixtures::paragraphsOf(model), fixtures::runsOf(model),
-                      fixtures::trackedChangesOf(model), fixtures::structuresOf(model),
-                      pagePartsOf(model)};
+    MergedFacts facts{
+        fixtures::paragraphsOf(model), fixtures::runsOf(model), fixtures::trackedChangesOf(model),
+        fixtures::structuresOf(model), pagePartsOf(model),      storedStatisticsOf(model)};
     uno::closeQuietly(Reference<css::lang::XComponent>(model, css::uno::UNO_QUERY));
     return facts;
 }
@@ -725,6 +740,8 @@ TEST_P(SplitMergeTest, ThreeOfficesGiveWhatOneGives)
     EXPECT_EQ(split.changes, expected.changes);
     EXPECT_GT(expected.changes.size(), 4U);
     EXPECT_EQ(split.pageParts, expected.pageParts);
+    EXPECT_EQ(split.statistics, expected.statistics);
+    EXPECT_GT(expected.statistics.count("WordCount") ? expected.statistics.at("WordCount") : 0, 0);
     const fixtures::ParagraphMatch paragraphs =
         fixtures::matchParagraphs(expected.paragraphs, split.paragraphs);
     EXPECT_EQ(paragraphs.found, paragraphs.expected) << joined(paragraphs.problems);
