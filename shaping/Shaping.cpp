@@ -1712,20 +1712,28 @@ void copyPagePart(const Reference<css::text::XText>& from, const Reference<css::
         parts.lost.insert("the shapes of a header or footer");
 }
 
-// An empty page style named for the paste to find its counterpart by.
-void namePageStyle(const Reference<css::frame::XModel>& into, const rtl::OUString& name,
-                   const rtl::OUString& follow)
+// A new, empty page style under `name`; none where the name is taken.
+Reference<css::beans::XPropertySet> newPageStyle(const Reference<css::frame::XModel>& into,
+                                                 const rtl::OUString& name)
 {
     Reference<css::container::XNameContainer> pages(styleFamily(into, "PageStyles"),
                                                     UNO_QUERY_THROW);
     if (pages->hasByName(name))
-        return;
+        return {};
     Reference<css::beans::XPropertySet> style(
         Reference<css::lang::XMultiServiceFactory>(into, UNO_QUERY_THROW)
             ->createInstance("com.sun.star.style.PageStyle"),
         UNO_QUERY_THROW);
     pages->insertByName(name, Any(style));
-    style->setPropertyValue("FollowStyle", Any(follow));
+    return style;
+}
+
+// An empty page style named for the paste to find its counterpart by.
+void namePageStyle(const Reference<css::frame::XModel>& into, const rtl::OUString& name,
+                   const rtl::OUString& follow)
+{
+    if (const Reference<css::beans::XPropertySet> style = newPageStyle(into, name); style.is())
+        style->setPropertyValue("FollowStyle", Any(follow));
 }
 
 // A copy of a page style under another name, in the same or another
@@ -1737,15 +1745,9 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
                    const rtl::OUString& follow, PagePartCopy* pageParts, bool partSettings = false)
 {
     const bool withPageParts = pageParts != nullptr || partSettings;
-    Reference<css::container::XNameContainer> pages(styleFamily(into, "PageStyles"),
-                                                    UNO_QUERY_THROW);
-    if (pages->hasByName(name))
+    const Reference<css::beans::XPropertySet> copy = newPageStyle(into, name);
+    if (!copy.is())
         return;
-    Reference<css::beans::XPropertySet> copy(
-        Reference<css::lang::XMultiServiceFactory>(into, UNO_QUERY_THROW)
-            ->createInstance("com.sun.star.style.PageStyle"),
-        UNO_QUERY_THROW);
-    pages->insertByName(name, Any(copy));
 
     const Sequence<css::beans::Property> properties = source->getPropertySetInfo()->getProperties();
     Sequence<rtl::OUString> names(properties.getLength());
