@@ -60,6 +60,25 @@ private:
     std::optional<std::string> m_old;
 };
 
+// Stops the office and returns once it is stopped: the signal takes
+// effect when the kernel next schedules it, which on a busy machine can be
+// after the program's next call went through.
+void stopOffice(int pid)
+{
+    ::kill(pid, SIGSTOP);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // The state follows the command's closing parenthesis.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'T')
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 class ReliabilityTest : public ::testing::Test {
 protected:
     void SetUp() override { closeAllDocuments(); }
@@ -145,7 +164,7 @@ TEST_F(ReliabilityTest, AnOfficeStoppedDuringAPasteIsKilledAfterTheLimitAndTheNe
     int pointers = 0;
     run.fakes.window.onPointer = [&] {
         if (++pointers == 13)
-            ::kill(TestOffice::instance().officePid(), SIGSTOP);
+            stopOffice(TestOffice::instance().officePid());
     };
     const auto start = std::chrono::steady_clock::now();
     run.click();
@@ -224,7 +243,7 @@ TEST_F(ReliabilityTest, AForeignOfficeStoppedAndResumedIsReachedAgainByTheNextRu
     run.fakes.loop.onPass = [&] {
         if (!stopped && run.fakes.progress.text() == "Processing: doc3.docx") {
             stopped = true;
-            ::kill(office, SIGSTOP);
+            stopOffice(office);
         }
     };
     run.click();
@@ -295,7 +314,7 @@ TEST_F(ReliabilityTest, TheUsersOfficeIsEndedOnlyWhenTheUserSaysSoAndWaitingLets
     run.fakes.window.onPointer = [&] {
         // Right before the second file's paste; the merged document is unsaved.
         if (++pointers == 13)
-            ::kill(office, SIGSTOP);
+            stopOffice(office);
     };
     run.click();
     EXPECT_EQ(question.asked, 1);
