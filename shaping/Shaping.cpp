@@ -333,12 +333,18 @@ public:
     // `merged`, when known, tells which of a paragraph's values its style
     // would give it there anyway: only the others are set.
     // `startsPage`: the document's first paragraph starts a page in the merge.
+    // `mergedLeftToRight`: every style of `merged` is known to run left to right.
     ParagraphPinner(Reference<css::frame::XModel> model, rtl::OUString tag,
-                    Reference<css::frame::XModel> merged, bool startsPage = false)
+                    Reference<css::frame::XModel> merged, bool startsPage = false,
+                    bool mergedLeftToRight = false)
         : m_model(std::move(model)), m_tag(std::move(tag)), m_merged(std::move(merged)),
-          m_startsPage(startsPage)
+          m_mergedLeftToRight(mergedLeftToRight), m_startsPage(startsPage)
     {
     }
+
+    // Every style of the merged document runs left to right with this
+    // document in too, as far as was looked at.
+    bool mergedLeftToRightAfter() const { return m_mergedLeftToRightAfter; }
 
     // Which text is pinned: the office lays out the first paragraph of a
     // cell, a frame, a header or footer, and of the body where it starts a
@@ -1131,8 +1137,15 @@ private:
     {
         if (m_paragraphLook.empty()) {
             m_paragraphLook.assign(kParagraphLook.begin(), kParagraphLook.end());
-            if (!anyStyleNotLeftToRight(m_model) &&
-                (!m_merged.is() || !anyStyleNotLeftToRight(m_merged)))
+            // Reading every style of the merged document again for each
+            // document of a merge cost a tenth of a one-page document's
+            // time; it only changes when a document brings a style that
+            // runs otherwise, and such a document looks again.
+            const bool leftToRight =
+                !anyStyleNotLeftToRight(m_model) &&
+                (!m_merged.is() || m_mergedLeftToRight || !anyStyleNotLeftToRight(m_merged));
+            m_mergedLeftToRightAfter = leftToRight && m_merged.is();
+            if (leftToRight)
                 m_paragraphLook.erase(std::find(m_paragraphLook.begin(), m_paragraphLook.end(),
                                                 std::string_view("WritingMode")));
         }
@@ -1158,6 +1171,8 @@ private:
     Reference<css::frame::XModel> m_model;
     rtl::OUString m_tag;
     Reference<css::frame::XModel> m_merged;
+    bool m_mergedLeftToRight = false;
+    bool m_mergedLeftToRightAfter = false;
     std::vector<const char*> m_paragraphLook;
     Reference<css::container::XNameAccess> m_mergedStyles;
     std::map<rtl::OUString, std::optional<std::vector<std::optional<Any>>>> m_mergedLooks;
@@ -2514,7 +2529,7 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
     const bool startsPage = join.between == Between::PageLayout ||
                             (join.between == Between::PageBreak && !join.firstOfMerge) ||
                             (join.firstOfMerge && !join.contents);
-    ParagraphPinner pinner(source, tag, merged, startsPage);
+    ParagraphPinner pinner(source, tag, merged, startsPage, join.mergedLeftToRight);
     auto [first, last] =
         pinner.pin(Reference<css::container::XEnumerationAccess>(bodyOf(source), UNO_QUERY_THROW),
                    ParagraphPinner::TextKind::Body);
@@ -2565,6 +2580,7 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
             text->insertTextContent(start, newBookmark(source, join.bookmarkName), false);
     }
     frameWholeText(source, tag, first, last);
+    result.mergedLeftToRight = pinner.mergedLeftToRightAfter();
     return result;
 }
 
@@ -2655,7 +2671,9 @@ MergeFileResult mergeLoaded(const Reference<css::uno::XComponentContext>& office
         }
     }
     holdCopyLayout(source);
-    result.lost = prepareCopy(source, merged, tag, join).lost;
+    const PrepareResult prepared = prepareCopy(source, merged, tag, join);
+    result.lost = prepared.lost;
+    result.mergedLeftToRight = prepared.mergedLeftToRight;
 
     Reference<css::datatransfer::XTransferableSupplier>(merged->getCurrentController(),
                                                         UNO_QUERY_THROW)

@@ -52,11 +52,19 @@ struct JoinOptions {
     // The merged document is merged again by another office: the marks
     // stay for that office's finishing step.
     bool keepMarks = false;
+    // Found with the merge's document before (PrepareResult): every page and
+    // paragraph style of the merged document runs left to right, so they
+    // need not all be read again.
+    bool mergedLeftToRight = false;
 };
 
 struct PrepareResult {
     // What cannot travel, in words for the report.
     std::vector<rtl::OUString> lost;
+    // Every page and paragraph style of the merged document still runs left
+    // to right once this document is in: JoinOptions::mergedLeftToRight for
+    // the next. False where that was not looked at.
+    bool mergedLeftToRight = false;
 };
 
 // Reshapes a loaded document for a whole copy. `documentTag` (letters,
@@ -123,6 +131,7 @@ void withoutLayoutManager(const css::uno::Reference<css::frame::XFrame>& frame) 
 struct MergeFileResult {
     rtl::OUString refused;
     std::vector<rtl::OUString> lost;
+    bool mergedLeftToRight = false;
     int restored = 0;
 };
 MergeFileResult mergeFile(const css::uno::Reference<css::uno::XComponentContext>& office,

@@ -81,6 +81,7 @@ JoinOptions joinOf(const Arguments& arguments)
     join.bookmarkName = arguments.get<rtl::OUString>("BookmarkName");
     join.fileName = arguments.get<rtl::OUString>("FileName");
     join.keepMarks = arguments.get<bool>("KeepMarks");
+    join.mergedLeftToRight = arguments.get<bool>("MergedLeftToRight");
     return join;
 }
 
@@ -227,7 +228,8 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
                             source);
         Sequence<rtl::OUString> lost(result.lost.data(),
                                      static_cast<sal_Int32>(result.lost.size()));
-        return namedValues({named("Lost", Any(lost))});
+        return namedValues(
+            {named("Lost", Any(lost)), named("MergedLeftToRight", Any(result.mergedLeftToRight))});
     }
     if (!merged.is())
         throw css::uno::RuntimeException("no merged document");
@@ -243,6 +245,7 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
                                      static_cast<sal_Int32>(result.lost.size()));
         return namedValues({named("Refused", Any(result.refused)), named("Lost", Any(lost)),
                             named("Restored", Any(static_cast<sal_Int32>(result.restored))),
+                            named("MergedLeftToRight", Any(result.mergedLeftToRight)),
                             named("SourceFrame", Any(sourceFrame))});
     }
     if (action == "mergeShare") {

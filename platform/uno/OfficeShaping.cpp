@@ -118,6 +118,7 @@ std::vector<css::beans::NamedValue> joinArguments(const std::string& documentTag
         named("BookmarkName", Any(fromUtf8(join.bookmarkName))),
         named("FileName", Any(fromUtf8(join.fileName))),
         named("KeepMarks", Any(join.keepMarks)),
+        named("MergedLeftToRight", Any(join.mergedLeftToRight)),
     };
 }
 
@@ -134,6 +135,16 @@ std::vector<std::string> lostOf(const Sequence<css::beans::NamedValue>& result)
     return lost;
 }
 
+bool mergedLeftToRightOf(const Sequence<css::beans::NamedValue>& result)
+{
+    bool leftToRight = false;
+    for (const auto& value : result) {
+        if (value.Name == "MergedLeftToRight")
+            value.Value >>= leftToRight;
+    }
+    return leftToRight;
+}
+
 } // namespace
 
 std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::frame::XModel>& source,
@@ -148,17 +159,18 @@ std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::fra
     return lostOf(run(namedValues(arguments)));
 }
 
-std::vector<std::string> OfficeShaping::copyWhole(const Reference<css::frame::XModel>& source,
-                                                  const Reference<css::frame::XModel>& merged,
-                                                  const std::string& documentTag,
-                                                  const DocumentJoin& join)
+OfficeShaping::CopiedDocument OfficeShaping::copyWhole(const Reference<css::frame::XModel>& source,
+                                                       const Reference<css::frame::XModel>& merged,
+                                                       const std::string& documentTag,
+                                                       const DocumentJoin& join)
 {
     std::vector<css::beans::NamedValue> arguments = joinArguments(documentTag, join);
     arguments.push_back(named("Action", Any(rtl::OUString("copy"))));
     arguments.push_back(named("Office", Any(m_office)));
     arguments.push_back(named("Source", Any(source)));
     arguments.push_back(named("Merged", Any(merged)));
-    return lostOf(run(namedValues(arguments)));
+    const Sequence<css::beans::NamedValue> result = run(namedValues(arguments));
+    return {lostOf(result), mergedLeftToRightOf(result)};
 }
 
 OfficeShaping::OpenedDocument
@@ -214,6 +226,7 @@ OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std:
     const Sequence<css::beans::NamedValue> result = run(namedValues(arguments));
     WholeMerge whole;
     whole.lost = lostOf(result);
+    whole.mergedLeftToRight = mergedLeftToRightOf(result);
     for (const auto& value : result) {
         rtl::OUString refused;
         if (value.Name == "Refused" && (value.Value >>= refused))

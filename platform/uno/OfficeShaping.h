@@ -31,6 +31,9 @@ struct DocumentJoin {
     std::string fileName;
     // Another office merges the merged document again, and finishes it.
     bool keepMarks = false;
+    // Every page and paragraph style of the merged document runs left to
+    // right, as the merge's document before found (spares reading them all).
+    bool mergedLeftToRight = false;
 };
 
 // The shaping of one office: made where the office's other objects are
@@ -53,9 +56,14 @@ public:
                                              const DocumentJoin& join);
     // The same, and then the document's whole text (what select-all takes
     // in its view) on the office's clipboard, in the same call.
-    std::vector<std::string> copyWhole(const css::uno::Reference<css::frame::XModel>& source,
-                                       const css::uno::Reference<css::frame::XModel>& merged,
-                                       const std::string& documentTag, const DocumentJoin& join);
+    // `mergedLeftToRight`: DocumentJoin::mergedLeftToRight for the next.
+    struct CopiedDocument {
+        std::vector<std::string> lost;
+        bool mergedLeftToRight = false;
+    };
+    CopiedDocument copyWhole(const css::uno::Reference<css::frame::XModel>& source,
+                             const css::uno::Reference<css::frame::XModel>& merged,
+                             const std::string& documentTag, const DocumentJoin& join);
     // A document loaded into a window of its own with `loadArguments`, in
     // one call. `refused` tells why there is none ("unreadable": the office
     // could not load it; "notText": not a text document, closed again);
@@ -84,6 +92,7 @@ public:
     struct WholeMerge {
         std::string refused;
         std::vector<std::string> lost;
+        bool mergedLeftToRight = false;
     };
     // `sourceFrame`: the hidden frame the document is loaded into, where
     // the previous document waits (none for the first); it holds the frame

@@ -212,8 +212,12 @@ struct UnoWordAutomation::Registry {
             name = join.fileName + " (" + std::to_string(n) + ")";
         join.bookmarkName = name;
         join.keepMarks = resultMergedAgain;
+        // Known again only once this document's copy tells.
+        join.mergedLeftToRight = std::exchange(mergedLeftToRight, false);
         return join;
     }
+    // What the last copy found of the merged document's styles' direction.
+    bool mergedLeftToRight = false;
     // Those of the connection's current generation; dropped when it ends.
     std::shared_ptr<OfficeServices> services;
     // The hidden frame the documents of a merge are loaded into, one after
@@ -344,11 +348,12 @@ public:
         OfficeServices& services = m_instance->documentServices();
         const std::string tag = services.nextDocumentTag(m_instance->registry().documentsBefore);
         const DocumentJoin join = m_instance->registry().nextJoin(m_path);
-        const std::vector<std::string> lost = m_instance->connection().call([&] {
+        const OfficeShaping::CopiedDocument copied = m_instance->connection().call([&] {
             return services.shaping().copyWhole(m_model, m_instance->registry().merged, tag, join);
         });
-        if (!lost.empty())
-            throw IncompleteCopy(err::AutomationError, lostInWords(lost, m_path));
+        m_instance->registry().mergedLeftToRight = copied.mergedLeftToRight;
+        if (!copied.lost.empty())
+            throw IncompleteCopy(err::AutomationError, lostInWords(copied.lost, m_path));
     }
 
 private:
@@ -443,6 +448,7 @@ bool WordInstance::mergeWhole(const std::string& path, const Reference<css::fram
             inputLoadArguments(Reference<css::task::XInteractionHandler>(handler.get())), true, tag,
             join, m_registry->sourceFrame);
     });
+    m_registry->mergedLeftToRight = whole.mergedLeftToRight;
     if (whole.refused == "unreadable")
         throw handler->refused(path).value_or(failureOf(FailureKind::NotADocument, path));
     if (whole.refused == "notText")
@@ -573,6 +579,7 @@ void UnoWordAutomation::beginMerge(const MergeOptions& options, OfficeDocument* 
     m_registry->merged = modelOfDocument(merged);
     m_registry->copies = 0;
     m_registry->bookmarkNames.clear();
+    m_registry->mergedLeftToRight = false;
     m_registry->documentsBefore = 0;
     m_registry->resultMergedAgain = share.resultMergedAgain;
     // Names and numbers as one office merging the whole list would give them.

@@ -23,6 +23,7 @@
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/WritingMode2.hpp>
 #include <com/sun/star/text/XEndnotesSupplier.hpp>
 #include <com/sun/star/text/XFootnote.hpp>
 #include <com/sun/star/text/XFootnotesSupplier.hpp>
@@ -500,6 +501,53 @@ TEST(TabsTest, TabsStopWhereTheyDidInTheirOwnDocument)
             EXPECT_EQ(textStartAt(mergedModel(), text), want);
             closeAllDocuments();
         }
+    }
+}
+
+// The direction the paragraph holding `text` runs in: a WritingMode2 value.
+sal_Int16 writingModeAt(const Reference<css::frame::XModel>& model, const char* text)
+{
+    const auto range = found(model, text);
+    if (!range.is())
+        return -1;
+    sal_Int16 mode = -1;
+    Reference<css::beans::XPropertySet>(range->getText()->createTextCursorByRange(range),
+                                        css::uno::UNO_QUERY_THROW)
+        ->getPropertyValue("WritingMode") >>= mode;
+    return mode;
+}
+
+TEST(DirectionTest, AStyleOfOneDocumentRunningRightToLeftTurnsNoLaterParagraphAround)
+{
+    // The first document has every style running left to right, the next
+    // brings "Sided" running right to left into the merged document, and
+    // the last one's "Sided" runs left to right: its paragraphs keep that
+    // under the merged document's definition (a merge knows the direction
+    // of the merged document's styles from the document before, and must
+    // look again after one that ran otherwise).
+    const auto& d = documents();
+    std::map<std::string, sal_Int16> alone;
+    for (const auto& [path, text] : {std::pair{d.sidedRightToLeft, "SIDED-RIGHT-TO-LEFT"},
+                                     std::pair{d.sidedLeftToRight, "SIDED-LEFT-TO-RIGHT"}}) {
+        const auto model = fixtures::openHidden(TestOffice::instance().context(), path);
+        alone[text] = writingModeAt(model, text);
+        uno::closeQuietly(Reference<css::lang::XComponent>(model, css::uno::UNO_QUERY));
+    }
+    ASSERT_EQ(alone["SIDED-RIGHT-TO-LEFT"], css::text::WritingMode2::RL_TB);
+    ASSERT_NE(alone["SIDED-LEFT-TO-RIGHT"], css::text::WritingMode2::RL_TB);
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
+        std::optional<ShapingWay> way;
+        if (bridge)
+            way.emplace("bridge");
+        closeAllDocuments();
+        RealRun run({d.runs, d.sidedRightToLeft, d.sidedLeftToRight, d.runs});
+        run.click();
+        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+        const auto merged = mergedModel();
+        EXPECT_EQ(writingModeAt(merged, "SIDED-RIGHT-TO-LEFT"), css::text::WritingMode2::RL_TB);
+        EXPECT_EQ(writingModeAt(merged, "SIDED-LEFT-TO-RIGHT"), css::text::WritingMode2::LR_TB);
+        closeAllDocuments();
     }
 }
 
