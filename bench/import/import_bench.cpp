@@ -2,7 +2,8 @@
 // pause replaced through the clock seam) and with the office's own
 // insertDocumentFromURL, on a private headless office, and prints the time
 // per document and the office's memory; then where the time of one pass goes,
-// phase by phase (--profile: only that).
+// phase by phase (--profile: only that; --200: only the 200 one-page
+// documents of the last line, for paired comparisons).
 
 #include "bench/common/BenchOffice.h"
 #include "import/ImportRun.h"
