@@ -103,6 +103,20 @@ public:
     ~ShapingWay() { ::unsetenv("DOCUVANE_SHAPING"); }
 };
 
+// Runs `body` with the shaping done in the office, then over the bridge,
+// each from no open document.
+void inEachShapingWay(const std::string& what, const std::function<void(bool bridge)>& body)
+{
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(what + (bridge ? " over the bridge" : " in the office"));
+        std::optional<ShapingWay> way;
+        if (bridge)
+            way.emplace("bridge");
+        closeAllDocuments();
+        body(bridge);
+    }
+}
+
 struct MergedLook {
     std::vector<fixtures::RunFacts> runs;
     std::vector<fixtures::ParagraphFacts> paragraphs;
@@ -357,12 +371,7 @@ TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfThe
     // Alone: the body on page 1, its endnote on page 2; one of them starts
     // and ends with a table.
     for (const auto& noted : {documents().boxesAndNotes, documents().tableEndsNotes}) {
-        for (const bool bridge : {false, true}) {
-            SCOPED_TRACE(noted + (bridge ? " over the bridge" : " in the office"));
-            std::optional<ShapingWay> way;
-            if (bridge)
-                way.emplace("bridge");
-            closeAllDocuments();
+        inEachShapingWay(noted, [&](bool) {
             RealRun run({noted, documents().runs});
             clickJoining(run, MergeOptions::Between::PageLayout);
             EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
@@ -374,7 +383,7 @@ TEST(EndnotesTest, WithItsOwnPageLayoutEachDocumentsEndnotesFollowItOnAPageOfThe
             // No paragraph added for the section is left before the table.
             EXPECT_THAT(mergedDocumentText(), ::testing::Not(::testing::StartsWith("\n")));
             closeAllDocuments();
-        }
+        });
     }
 }
 
@@ -382,12 +391,7 @@ TEST(EndnotesTest, AOneParagraphDocumentWithAnEndnoteAfterAnotherStartsItsOwnPag
 {
     // The paragraph closing the copy went into the only paragraph, which
     // then lost its page style to the endnote page.
-    for (const bool bridge : {false, true}) {
-        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
-        std::optional<ShapingWay> way;
-        if (bridge)
-            way.emplace("bridge");
-        closeAllDocuments();
+    inEachShapingWay("", [&](bool) {
         RealRun run({documents().runs, documents().noteParagraph, documents().runs});
         clickJoining(run, MergeOptions::Between::PageLayout);
         EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
@@ -397,7 +401,7 @@ TEST(EndnotesTest, AOneParagraphDocumentWithAnEndnoteAfterAnotherStartsItsOwnPag
         EXPECT_EQ(pageOf(merged, start), 2);
         EXPECT_EQ(pageOfTheEndnote(merged), 3);
         closeAllDocuments();
-    }
+    });
 }
 
 // The spacing above and below of the paragraph holding `text`, in 1/100 mm.
@@ -424,12 +428,7 @@ TEST(SpacingTest, SpacingKeepsItsDistancesUnderTheMergedDocumentsRules)
     // frame or a header. The merged document adds both up and keeps them
     // at the top. The header keeps its own document's font too.
     std::vector<std::pair<sal_Int32, sal_Int32>> ways[2];
-    for (const bool bridge : {false, true}) {
-        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
-        std::optional<ShapingWay> way;
-        if (bridge)
-            way.emplace("bridge");
-        closeAllDocuments();
+    inEachShapingWay("", [&](bool bridge) {
         RealRun run({documents().spacing, documents().oldSpacing});
         clickJoining(run, MergeOptions::Between::PageLayout);
         EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
@@ -447,7 +446,7 @@ TEST(SpacingTest, SpacingKeepsItsDistancesUnderTheMergedDocumentsRules)
             ->getPropertyValue("CharFontName") >>= font;
         EXPECT_EQ(font, "DejaVu Serif");
         closeAllDocuments();
-    }
+    });
     const auto& inOffice = ways[0];
     ASSERT_EQ(inOffice.size(), 7u);
     // Below a paragraph whose spacing is smaller than the next one's above: none.
@@ -489,18 +488,13 @@ TEST(TabsTest, TabsStopWhereTheyDidInTheirOwnDocument)
         const sal_Int32 want = textStartAt(alone, text);
         uno::closeQuietly(Reference<css::lang::XComponent>(alone, css::uno::UNO_QUERY));
         ASSERT_GT(want, 0) << path;
-        for (const bool bridge : {false, true}) {
-            SCOPED_TRACE(path + (bridge ? " over the bridge" : " in the office"));
-            std::optional<ShapingWay> way;
-            if (bridge)
-                way.emplace("bridge");
-            closeAllDocuments();
+        inEachShapingWay(path, [&](bool) {
             RealRun run({documents().runs, path});
             clickJoining(run, MergeOptions::Between::PageLayout);
             EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
             EXPECT_EQ(textStartAt(mergedModel(), text), want);
             closeAllDocuments();
-        }
+        });
     }
 }
 
@@ -535,12 +529,7 @@ TEST(DirectionTest, AStyleOfOneDocumentRunningRightToLeftTurnsNoLaterParagraphAr
     }
     ASSERT_EQ(alone["SIDED-RIGHT-TO-LEFT"], css::text::WritingMode2::RL_TB);
     ASSERT_NE(alone["SIDED-LEFT-TO-RIGHT"], css::text::WritingMode2::RL_TB);
-    for (const bool bridge : {false, true}) {
-        SCOPED_TRACE(bridge ? "over the bridge" : "in the office");
-        std::optional<ShapingWay> way;
-        if (bridge)
-            way.emplace("bridge");
-        closeAllDocuments();
+    inEachShapingWay("", [&](bool) {
         RealRun run({d.runs, d.sidedRightToLeft, d.sidedLeftToRight, d.runs});
         run.click();
         EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
@@ -548,7 +537,7 @@ TEST(DirectionTest, AStyleOfOneDocumentRunningRightToLeftTurnsNoLaterParagraphAr
         EXPECT_EQ(writingModeAt(merged, "SIDED-RIGHT-TO-LEFT"), css::text::WritingMode2::RL_TB);
         EXPECT_EQ(writingModeAt(merged, "SIDED-LEFT-TO-RIGHT"), css::text::WritingMode2::LR_TB);
         closeAllDocuments();
-    }
+    });
 }
 
 class TableEndsTest : public ::testing::TestWithParam<MergeOptions::Between> {};
