@@ -1982,10 +1982,13 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
 // copies them into the other document still belonging to this one: once
 // this one is closed, the merged document brings the office down (7.4).
 // So what is pasted names fresh copies of the document's own page styles,
-// made property by property, their headers and footers in place but empty
+// made property by property (in the merged document where it is known,
+// the paste then takes them from there), their headers and footers in
+// place but empty
 // (a paste without the document's own page layout does not carry them:
 // they are reported as lost).
-void pasteFreshPageStyles(const Reference<css::frame::XModel>& source, const rtl::OUString& tag,
+void pasteFreshPageStyles(const Reference<css::frame::XModel>& source,
+                          const Reference<css::frame::XModel>& merged, const rtl::OUString& tag,
                           const ParagraphPinner& pinner)
 {
     if (pinner.pageStarts().empty())
@@ -2007,8 +2010,15 @@ void pasteFreshPageStyles(const Reference<css::frame::XModel>& source, const rtl
         rtl::OUString follow = valueOf<rtl::OUString>(style, "FollowStyle");
         if (follow.isEmpty())
             follow = name;
-        copyPageStyle(style, source, taggedName(name, tag),
-                      own.count(follow) ? taggedName(follow, tag) : follow, nullptr, true);
+        follow = own.count(follow) ? taggedName(follow, tag) : follow;
+        // Made whole where the paste will find it: in the laid-out copy
+        // each setting would lay it out again (7-30 ms a document).
+        if (merged.is()) {
+            namePageStyle(source, taggedName(name, tag), follow);
+            copyPageStyle(style, merged, taggedName(name, tag), follow, nullptr, true);
+        } else {
+            copyPageStyle(style, source, taggedName(name, tag), follow, nullptr, true);
+        }
     }
     for (const auto& [element, name] : pinner.pageStarts()) {
         if (own.count(name))
@@ -2558,7 +2568,7 @@ PrepareResult prepareCopy(const Reference<css::frame::XModel>& source,
                                                     UNO_QUERY_THROW);
         names.insert(valueOf<rtl::OUString>(atStart, "PageStyleName"));
         reportPageParts(source, pageStylesInUse(styleFamily(source, "PageStyles"), names), result);
-        pasteFreshPageStyles(source, tag, pinner);
+        pasteFreshPageStyles(source, merged, tag, pinner);
         if (join.between == Between::PageBreak && !join.firstOfMerge && firstElement.is())
             firstElement->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
     }
