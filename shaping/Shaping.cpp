@@ -1839,6 +1839,24 @@ void copyPageStyle(const Reference<css::beans::XPropertySet>& source,
     }
 }
 
+// The page style a pasted paragraph names `name`. Where the merged document
+// is known it is made whole there, and the paste takes it from there: the
+// hidden copy's needs only the name, since each setting would lay the copy
+// out again (7-30 ms a document). Otherwise the paste brings the copy's.
+void pageStyleForPaste(const Reference<css::beans::XPropertySet>& style,
+                       const Reference<css::frame::XModel>& source,
+                       const Reference<css::frame::XModel>& merged, const rtl::OUString& name,
+                       const rtl::OUString& follow, PagePartCopy* pageParts,
+                       bool partSettings = false)
+{
+    if (merged.is()) {
+        namePageStyle(source, name, follow);
+        copyPageStyle(style, merged, name, follow, pageParts, partSettings);
+    } else {
+        copyPageStyle(style, source, name, follow, nullptr, partSettings);
+    }
+}
+
 // The office's text copy into another document looks the source's node
 // numbers up among the merged document's nodes (7.4): a header standing
 // further in its document than the merged document has nodes brings the
@@ -1947,15 +1965,7 @@ void carryPageLayout(const Reference<css::frame::XModel>& source,
         Reference<css::beans::XPropertySet> style(pages->getByName(name), UNO_QUERY_THROW);
         rtl::OUString follow = valueOf<rtl::OUString>(style, "FollowStyle");
         follow = taggedName(follow.isEmpty() || !used.count(follow) ? name : follow, tag);
-        if (merged.is()) {
-            // The paste takes the merged document's style of that name, so
-            // the hidden copy's needs only the name: setting its layout
-            // there would lay the copy out again (19 ms a document).
-            namePageStyle(source, taggedName(name, tag), follow);
-            copyPageStyle(style, merged, taggedName(name, tag), follow, &parts);
-        } else {
-            copyPageStyle(style, source, taggedName(name, tag), follow, nullptr);
-        }
+        pageStyleForPaste(style, source, merged, taggedName(name, tag), follow, &parts);
     }
     for (const auto& what : parts.lost)
         result.lost.push_back(what);
@@ -2011,14 +2021,7 @@ void pasteFreshPageStyles(const Reference<css::frame::XModel>& source,
         if (follow.isEmpty())
             follow = name;
         follow = own.count(follow) ? taggedName(follow, tag) : follow;
-        // Made whole where the paste will find it: in the laid-out copy
-        // each setting would lay it out again (7-30 ms a document).
-        if (merged.is()) {
-            namePageStyle(source, taggedName(name, tag), follow);
-            copyPageStyle(style, merged, taggedName(name, tag), follow, nullptr, true);
-        } else {
-            copyPageStyle(style, source, taggedName(name, tag), follow, nullptr, true);
-        }
+        pageStyleForPaste(style, source, merged, taggedName(name, tag), follow, nullptr, true);
     }
     for (const auto& [element, name] : pinner.pageStarts()) {
         if (own.count(name))
@@ -2778,6 +2781,8 @@ loadSource(const Reference<css::uno::XComponentContext>& office, const rtl::OUSt
     return {};
 }
 
+namespace {
+
 void withoutLayoutManager(const Reference<css::frame::XFrame>& frame) noexcept
 {
     try {
@@ -2798,6 +2803,17 @@ Reference<css::frame::XFrame> frameOf(const Reference<css::lang::XComponent>& do
     return {};
 }
 
+} // namespace
+
+Reference<css::frame::XFrame> frameToReuse(const Reference<css::lang::XComponent>& document,
+                                           const Reference<css::frame::XFrame>& given)
+{
+    const Reference<css::frame::XFrame> frame = frameOf(document);
+    if (frame.is() && frame != given)
+        withoutLayoutManager(frame);
+    return frame;
+}
+
 MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
                           const Reference<css::frame::XModel>& merged, const rtl::OUString& url,
                           const Sequence<css::beans::PropertyValue>& loadArguments,
@@ -2812,9 +2828,7 @@ MergeFileResult mergeFile(const Reference<css::uno::XComponentContext>& office,
         result.refused = "unreadable";
         return result;
     }
-    const Reference<css::frame::XFrame> frame = frameOf(component);
-    if (frame.is() && frame != given)
-        withoutLayoutManager(frame);
+    const Reference<css::frame::XFrame> frame = frameToReuse(component, given);
     try {
         MergeFileResult result =
             mergeLoaded(office, merged, component, refuseTextImport, tag, join);

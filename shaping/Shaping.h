@@ -107,15 +107,14 @@ void closeFrame(const css::uno::Reference<css::frame::XFrame>& frame) noexcept;
 // nor taken for one with changes to keep when that load replaces it.
 void letRest(const css::uno::Reference<css::lang::XComponent>& document) noexcept;
 
-// The frame `document` was loaded into; empty when it has no view.
+// The frame `document` was loaded into (empty when it has no view), to
+// load the next one of a merge into. A new one (not `given`) keeps no
+// toolbars or bars: without its layout manager no view made in it creates
+// them, each through a new toolkit that looks its library up again (a
+// tenth of a one-page document's time in the office).
 css::uno::Reference<css::frame::XFrame>
-frameOf(const css::uno::Reference<css::lang::XComponent>& document);
-
-// The hidden frame the copies of a merge are loaded into one after the
-// other keeps no toolbars or bars: without its layout manager no view made
-// in it creates them, each through a new toolkit that looks its library up
-// again (a tenth of a one-page document's time in the office).
-void withoutLayoutManager(const css::uno::Reference<css::frame::XFrame>& frame) noexcept;
+frameToReuse(const css::uno::Reference<css::lang::XComponent>& document,
+             const css::uno::Reference<css::frame::XFrame>& given);
 
 // One whole document merged at the end of `merged` in one step: loaded
 // hidden with `loadArguments`, shaped, copied and inserted where the merged

@@ -107,11 +107,8 @@ Sequence<css::beans::NamedValue> openDocument(const Arguments& arguments)
     if (!component.is())
         return namedValues(
             {named("Refused", Any(rtl::OUString("unreadable"))), named("SourceFrame", Any(frame))});
-    if (reuseFrame) {
-        frame = frameOf(component);
-        if (frame.is() && frame != given)
-            withoutLayoutManager(frame);
-    }
+    if (reuseFrame)
+        frame = frameToReuse(component, given);
     Reference<css::lang::XServiceInfo> info(component, UNO_QUERY);
     Reference<css::frame::XModel> model(component, UNO_QUERY);
     if (!info.is() || !info->supportsService("com.sun.star.text.TextDocument") || !model.is()) {
