@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <unistd.h>
 
@@ -58,9 +58,13 @@ std::vector<pid_t> officesOfHome(const std::string& name)
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
+        // A process that ends while it is read fails the read (ESRCH): read
+        // through the stream buffer, which tells that as nothing read, where
+        // an iterator throws and ended the program.
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+        std::ostringstream read;
+        read << in.rdbuf();
+        const std::string line = read.str();
         if (line.find(needle) == std::string::npos)
             continue;
         const pid_t group = ::getpgid(static_cast<pid_t>(std::stol(pid)));
