@@ -82,19 +82,16 @@
 #include <com/sun/star/util/DateTime.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
-#include <com/sun/star/util/XRefreshable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 
 namespace dv::shaping {
 
@@ -2091,8 +2088,11 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
     if (onPages.empty())
         return;
 
-    const Reference<css::util::XRefreshable> layout(model, UNO_QUERY_THROW);
-    layout->refresh();
+    // Laid out here and now: an action run from the office's event loop
+    // leaves the office no idle time to do it meanwhile.
+    const Reference<css::beans::XPropertySet> view(model->getCurrentController(), UNO_QUERY_THROW);
+    const auto layOut = [&] { view->getPropertyValue("PageCount"); };
+    layOut();
     const css::awt::Point start = bodyStartOnPage(model);
     static constexpr const char* kPlace[] = {"HoriOrient",         "HoriOrientRelation",
                                              "HoriOrientPosition", "VertOrient",
@@ -2123,16 +2123,13 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
     for (std::size_t at = 0; at < onPages.size(); ++at) {
         const Reference<css::beans::XPropertySet>& shape = onPages[at];
         for (int attempt = 1;; ++attempt) {
-            layout->refresh();
+            layOut();
             shape->setPropertyValue("AnchorType",
                                     Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
             if (!inHeaderOrFooter(shape) || attempt == kTries)
                 break;
             shape->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_PAGE));
             standOnBodyStart(shape);
-            // The office places it from its own event loop, which runs
-            // while this thread waits.
-            std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
         }
         if (inHeaderOrFooter(shape))
             ++inHeaders;

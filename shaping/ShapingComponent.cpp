@@ -5,17 +5,26 @@
 
 #include "shaping/Shaping.h"
 
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
 #include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <cppuhelper/factory.hxx>
+#include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/supportsservice.hxx>
 #include <uno/environment.h>
 #include <uno/lbnames.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <rtl/ref.hxx>
+#include <thread>
 
 namespace {
 
@@ -23,10 +32,103 @@ namespace css = com::sun::star;
 using css::uno::Reference;
 using css::uno::Sequence;
 
+// The thread of the office's event loop, once an action has run there.
+std::atomic<std::thread::id> g_eventLoopThread;
+// Actions under way, and whether two ever were at once.
+std::atomic<int> g_actionsInFlight{0};
+std::atomic<bool> g_officeShared{false};
+
+class EventLoopAction;
+// Touched on the event loop's thread only. An action that arrives while
+// another waits inside the office (a load lets the event loop run) waits
+// its turn: run inside the other, a load inside a load never ends.
+bool g_actionRunning = false;
+std::deque<rtl::Reference<EventLoopAction>> g_actionsWaiting;
+
+// One action run from the office's event loop, while the caller waits.
+class EventLoopAction : public cppu::WeakImplHelper1<css::awt::XCallback> {
+public:
+    explicit EventLoopAction(const Sequence<css::beans::NamedValue>& arguments)
+        : m_arguments(arguments)
+    {
+    }
+
+    void SAL_CALL notify(const css::uno::Any&) override
+    {
+        g_eventLoopThread = std::this_thread::get_id();
+        if (g_actionRunning) {
+            g_actionsWaiting.emplace_back(this);
+            return;
+        }
+        g_actionRunning = true;
+        run();
+        while (!g_actionsWaiting.empty()) {
+            const rtl::Reference<EventLoopAction> next = g_actionsWaiting.front();
+            g_actionsWaiting.pop_front();
+            next->run();
+        }
+        g_actionRunning = false;
+    }
+
+    Sequence<css::beans::NamedValue> result()
+    {
+        std::unique_lock lock(m_mutex);
+        m_doneChanged.wait(lock, [this] { return m_done; });
+        return m_result;
+    }
+
+private:
+    void run()
+    {
+        Sequence<css::beans::NamedValue> result = dv::shaping::runShapingAction(m_arguments);
+        const std::lock_guard lock(m_mutex);
+        m_result = std::move(result);
+        m_done = true;
+        m_doneChanged.notify_all();
+    }
+
+    const Sequence<css::beans::NamedValue> m_arguments;
+    std::mutex m_mutex;
+    std::condition_variable m_doneChanged;
+    bool m_done = false;
+    Sequence<css::beans::NamedValue> m_result;
+};
+
 class ShapingJob : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XServiceInfo> {
 public:
+    explicit ShapingJob(Reference<css::uno::XComponentContext> office) : m_office(std::move(office))
+    {
+    }
+
+    // Each action runs where the office runs its own work, its event loop,
+    // not on the thread of the pipe the call came in on: that thread lets go
+    // of the office between any two of the action's calls, and the office
+    // then spends its idle time on the documents, such as laying out a whole
+    // copy just loaded before the action can hold its layout (half of a long
+    // document's merge), and hands the office back and forth for each call.
+    // An office that several callers drive at once keeps each caller's
+    // actions on its own thread, as its other calls are: loads on the event
+    // loop amid another caller's calls were seen to fail.
     css::uno::Any SAL_CALL execute(const Sequence<css::beans::NamedValue>& arguments) override
     {
+        struct InFlight {
+            InFlight() : others(g_actionsInFlight++) {}
+            ~InFlight() { --g_actionsInFlight; }
+            const int others;
+        } inFlight;
+        if (inFlight.others > 0)
+            g_officeShared = true;
+        if (!g_officeShared && std::this_thread::get_id() != g_eventLoopThread.load()) {
+            rtl::Reference<EventLoopAction> action = new EventLoopAction(arguments);
+            try {
+                css::awt::AsyncCallback::create(m_office)->addCallback(
+                    Reference<css::awt::XCallback>(action.get()), css::uno::Any());
+            } catch (const css::uno::Exception&) {
+                // No event loop to go to (the office is ending): run it here.
+                return css::uno::Any(dv::shaping::runShapingAction(arguments));
+            }
+            return css::uno::Any(action->result());
+        }
         return css::uno::Any(dv::shaping::runShapingAction(arguments));
     }
 
@@ -46,12 +148,15 @@ public:
             rtl::OUString::createFromAscii(dv::shaping::kShapingImplementationName);
         return Sequence<rtl::OUString>(&name, 1);
     }
+
+private:
+    const Reference<css::uno::XComponentContext> m_office;
 };
 
 Reference<css::uno::XInterface>
-    SAL_CALL createShapingJob(const Reference<css::uno::XComponentContext>&)
+    SAL_CALL createShapingJob(const Reference<css::uno::XComponentContext>& office)
 {
-    return static_cast<cppu::OWeakObject*>(new ShapingJob);
+    return static_cast<cppu::OWeakObject*>(new ShapingJob(office));
 }
 
 } // namespace
