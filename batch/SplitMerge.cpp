@@ -44,13 +44,40 @@ private:
     bool m_storesOutput;
 };
 
+// A share of one document is not worth an office's start.
+constexpr int kLeastPerShare = 2;
+
 } // namespace
 
 int shareCount(int jobs, std::size_t documents)
 {
-    constexpr std::size_t kLeastPerShare = 2;
     const auto most = static_cast<int>(std::max<std::size_t>(1, documents / kLeastPerShare));
     return std::clamp(jobs, 1, most);
+}
+
+std::vector<std::pair<int, int>> shareBounds(int shares, int documents)
+{
+    std::vector<std::pair<int, int>> bounds;
+    if (shares < 1 || documents < shares)
+        return bounds;
+    // After its own share the first office counts its words while the
+    // others store theirs, a store costing them more than the count costs
+    // it: it takes a twentieth more than an even share, rounded up, as long
+    // as every later share keeps two documents.
+    const int even = documents / shares;
+    const int wanted = (documents * 21 + 20 * shares - 1) / (20 * shares);
+    const int most = std::max(even, documents - kLeastPerShare * (shares - 1));
+    const int first = shares == 1 ? documents : std::clamp(wanted, even, most);
+    bounds.emplace_back(0, first);
+    // The rest as even as can be; the earlier ones take what is left over.
+    const int rest = documents - first;
+    const int later = shares - 1;
+    for (int share = 0, begin = first; share < later; ++share) {
+        const int size = rest / later + (share < rest % later ? 1 : 0);
+        bounds.emplace_back(begin, begin + size);
+        begin += size;
+    }
+    return bounds;
 }
 
 BatchResult runSplitMerge(Office& office, WordAutomation& word, const BatchJob& job, int jobs,
@@ -62,13 +89,7 @@ BatchResult runSplitMerge(Office& office, WordAutomation& word, const BatchJob& 
         return runBatch(office, word, job, progress);
 
     const auto total = static_cast<int>(job.inputs.size());
-    // Contiguous shares as even as can be; the earlier ones take the rest.
-    std::vector<std::pair<int, int>> bounds;
-    for (int share = 0, begin = 0; share < shares; ++share) {
-        const int size = total / shares + (share < total % shares ? 1 : 0);
-        bounds.emplace_back(begin, begin + size);
-        begin += size;
-    }
+    const std::vector<std::pair<int, int>> bounds = shareBounds(shares, total);
     const auto inputsOf = [&](int share) {
         return std::vector<std::string>(job.inputs.begin() + bounds[share].first,
                                         job.inputs.begin() + bounds[share].second);

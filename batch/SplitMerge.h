@@ -7,6 +7,8 @@
 #include "batch/BatchRun.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dv::batch {
 
@@ -27,6 +29,10 @@ public:
 // How many shares `jobs` offices split `documents` into: a share of one
 // document is not worth an office's start.
 int shareCount(int jobs, std::size_t documents);
+
+// Where each of `shares` contiguous shares of `documents` begins and ends
+// (end excluded), in list order; the first is a little larger.
+std::vector<std::pair<int, int>> shareBounds(int shares, int documents);
 
 // The merge of `job` on `jobs` offices: `office` and `word` merge the first
 // share and store the result; `others` give the offices of the later ones,
