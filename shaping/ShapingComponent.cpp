@@ -15,15 +15,14 @@
 #include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/supportsservice.hxx>
+#include <rtl/ref.hxx>
 #include <uno/environment.h>
 #include <uno/lbnames.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <rtl/ref.hxx>
 #include <thread>
 
 namespace {
@@ -38,12 +37,13 @@ std::atomic<std::thread::id> g_eventLoopThread;
 std::atomic<int> g_actionsInFlight{0};
 std::atomic<bool> g_officeShared{false};
 
-class EventLoopAction;
-// Touched on the event loop's thread only. An action that arrives while
-// another waits inside the office (a load lets the event loop run) waits
-// its turn: run inside the other, a load inside a load never ends.
-bool g_actionRunning = false;
-std::deque<rtl::Reference<EventLoopAction>> g_actionsWaiting;
+struct InFlight {
+    InFlight() : others(g_actionsInFlight++) {}
+    ~InFlight() { --g_actionsInFlight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+    const int others;
+};
 
 // One action run from the office's event loop, while the caller waits.
 class EventLoopAction : public cppu::WeakImplHelper1<css::awt::XCallback> {
@@ -56,18 +56,11 @@ public:
     void SAL_CALL notify(const css::uno::Any&) override
     {
         g_eventLoopThread = std::this_thread::get_id();
-        if (g_actionRunning) {
-            g_actionsWaiting.emplace_back(this);
-            return;
-        }
-        g_actionRunning = true;
-        run();
-        while (!g_actionsWaiting.empty()) {
-            const rtl::Reference<EventLoopAction> next = g_actionsWaiting.front();
-            g_actionsWaiting.pop_front();
-            next->run();
-        }
-        g_actionRunning = false;
+        Sequence<css::beans::NamedValue> result = dv::shaping::runShapingAction(m_arguments);
+        const std::lock_guard lock(m_mutex);
+        m_result = std::move(result);
+        m_done = true;
+        m_doneChanged.notify_all();
     }
 
     Sequence<css::beans::NamedValue> result()
@@ -78,15 +71,6 @@ public:
     }
 
 private:
-    void run()
-    {
-        Sequence<css::beans::NamedValue> result = dv::shaping::runShapingAction(m_arguments);
-        const std::lock_guard lock(m_mutex);
-        m_result = std::move(result);
-        m_done = true;
-        m_doneChanged.notify_all();
-    }
-
     const Sequence<css::beans::NamedValue> m_arguments;
     std::mutex m_mutex;
     std::condition_variable m_doneChanged;
@@ -111,25 +95,23 @@ public:
     // loop amid another caller's calls were seen to fail.
     css::uno::Any SAL_CALL execute(const Sequence<css::beans::NamedValue>& arguments) override
     {
-        struct InFlight {
-            InFlight() : others(g_actionsInFlight++) {}
-            ~InFlight() { --g_actionsInFlight; }
-            const int others;
-        } inFlight;
+        // Called back from inside an action there: it runs at once.
+        if (std::this_thread::get_id() == g_eventLoopThread.load())
+            return css::uno::Any(dv::shaping::runShapingAction(arguments));
+        const InFlight inFlight;
         if (inFlight.others > 0)
             g_officeShared = true;
-        if (!g_officeShared && std::this_thread::get_id() != g_eventLoopThread.load()) {
-            rtl::Reference<EventLoopAction> action = new EventLoopAction(arguments);
-            try {
-                css::awt::AsyncCallback::create(m_office)->addCallback(
-                    Reference<css::awt::XCallback>(action.get()), css::uno::Any());
-            } catch (const css::uno::Exception&) {
-                // No event loop to go to (the office is ending): run it here.
-                return css::uno::Any(dv::shaping::runShapingAction(arguments));
-            }
-            return css::uno::Any(action->result());
+        if (g_officeShared)
+            return css::uno::Any(dv::shaping::runShapingAction(arguments));
+        rtl::Reference<EventLoopAction> action = new EventLoopAction(arguments);
+        try {
+            css::awt::AsyncCallback::create(m_office)->addCallback(
+                Reference<css::awt::XCallback>(action.get()), css::uno::Any());
+        } catch (const css::uno::Exception&) {
+            // No event loop to go to (the office is ending): run it here.
+            return css::uno::Any(dv::shaping::runShapingAction(arguments));
         }
-        return css::uno::Any(dv::shaping::runShapingAction(arguments));
+        return css::uno::Any(action->result());
     }
 
     rtl::OUString SAL_CALL getImplementationName() override
