@@ -32,7 +32,6 @@ namespace dv::uno {
 
 using css::uno::Reference;
 using css::uno::Sequence;
-using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
@@ -213,17 +212,11 @@ private:
     }
 
     // Laid out now, once: page numbers, the stored page count and a PDF need it.
-    // In one pass while still held (the view's page count lays the whole
-    // out): released first, the view formats up to its cursor at the end and
-    // the office's idle pass then goes over the document again.
     void releaseLayout()
     {
         if (!m_layoutHeld || m_layoutHeldForGood)
             return;
         m_layoutHeld = false;
-        if (Reference<css::beans::XPropertySet> view(m_model->getCurrentController(), UNO_QUERY);
-            view.is())
-            view->getPropertyValue("PageCount");
         while (m_model->hasControllersLocked())
             m_model->unlockControllers();
     }
