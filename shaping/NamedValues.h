@@ -32,4 +32,19 @@ namedValues(const std::vector<com::sun::star::beans::NamedValue>& values)
         values.data(), static_cast<sal_Int32>(values.size()));
 }
 
+// The value named `name` among `values`; T's default where there is none.
+template <class T>
+T valueNamed(const com::sun::star::uno::Sequence<com::sun::star::beans::NamedValue>& values,
+             const char* name)
+{
+    T value{};
+    for (const auto& each : values) {
+        if (each.Name.equalsAscii(name)) {
+            each.Value >>= value;
+            break;
+        }
+    }
+    return value;
+}
+
 } // namespace dv::shaping

@@ -207,6 +207,13 @@ Reference<css::container::XNameAccess> styleFamily(const Reference<css::frame::X
         UNO_QUERY_THROW);
 }
 
+// Lays out the whole document of `view` now: its page count needs that.
+void layOutWhole(const Reference<css::uno::XInterface>& view)
+{
+    if (Reference<css::beans::XPropertySet> layout(view, UNO_QUERY); layout.is())
+        layout->getPropertyValue("PageCount");
+}
+
 Reference<css::text::XText> bodyOf(const Reference<css::frame::XModel>& model)
 {
     return Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
@@ -1488,8 +1495,7 @@ bool pastePagePart(const Reference<css::frame::XModel>& source,
             }
             // The header is reached once the page showing it is laid out;
             // where the view did not get there, nothing is pasted.
-            if (Reference<css::beans::XPropertySet> layout(mergedView, UNO_QUERY); layout.is())
-                layout->getPropertyValue("PageCount");
+            layOutWhole(mergedView);
             view->gotoRange(to->getStart(), false);
             Reference<css::text::XTextRangeCompare>(to, UNO_QUERY_THROW)
                 ->compareRegionStarts(to->getStart(), view->getStart());
@@ -2090,9 +2096,8 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
 
     // Laid out here and now: an action run from the office's event loop
     // leaves the office no idle time to do it meanwhile.
-    const Reference<css::beans::XPropertySet> view(model->getCurrentController(), UNO_QUERY_THROW);
-    const auto layOut = [&] { view->getPropertyValue("PageCount"); };
-    layOut();
+    const Reference<css::frame::XController> view = model->getCurrentController();
+    layOutWhole(view);
     const css::awt::Point start = bodyStartOnPage(model);
     static constexpr const char* kPlace[] = {"HoriOrient",         "HoriOrientRelation",
                                              "HoriOrientPosition", "VertOrient",
@@ -2116,14 +2121,14 @@ void anchorPageObjectsToText(const Reference<css::frame::XModel>& model, Prepare
         places.push_back(std::move(place));
         standOnBodyStart(shape);
     }
-    // A busy office may not have placed it anew yet: then it lands in a
-    // header, and goes back to the page for another try.
+    // Where the office anchors it in a header all the same, it goes back to
+    // the page for another try.
     constexpr int kTries = 6;
     int inHeaders = 0;
     for (std::size_t at = 0; at < onPages.size(); ++at) {
         const Reference<css::beans::XPropertySet>& shape = onPages[at];
         for (int attempt = 1;; ++attempt) {
-            layOut();
+            layOutWhole(view);
             shape->setPropertyValue("AnchorType",
                                     Any(css::text::TextContentAnchorType_AT_PARAGRAPH));
             if (!inHeaderOrFooter(shape) || attempt == kTries)

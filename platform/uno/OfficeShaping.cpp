@@ -71,12 +71,7 @@ void OfficeShaping::activate()
                                        UNO_QUERY_THROW);
         Sequence<css::beans::NamedValue> answer;
         job->execute(namedValues({named("Action", Any(rtl::OUString("version")))})) >>= answer;
-        sal_Int32 version = 0;
-        for (const auto& value : answer) {
-            if (value.Name == "Version")
-                value.Value >>= version;
-        }
-        if (version != shaping::kShapingVersion) {
+        if (shaping::valueNamed<sal_Int32>(answer, "Version") != shaping::kShapingVersion) {
             m_whyNot = "the office's component is of another version";
             return;
         }
@@ -135,16 +130,6 @@ std::vector<std::string> lostOf(const Sequence<css::beans::NamedValue>& result)
     return lost;
 }
 
-bool mergedLeftToRightOf(const Sequence<css::beans::NamedValue>& result)
-{
-    bool leftToRight = false;
-    for (const auto& value : result) {
-        if (value.Name == "MergedLeftToRight")
-            value.Value >>= leftToRight;
-    }
-    return leftToRight;
-}
-
 } // namespace
 
 std::vector<std::string> OfficeShaping::shapeHiddenCopy(const Reference<css::frame::XModel>& source,
@@ -170,7 +155,7 @@ OfficeShaping::CopiedDocument OfficeShaping::copyWhole(const Reference<css::fram
     arguments.push_back(named("Source", Any(source)));
     arguments.push_back(named("Merged", Any(merged)));
     const Sequence<css::beans::NamedValue> result = run(namedValues(arguments));
-    return {lostOf(result), mergedLeftToRightOf(result)};
+    return {lostOf(result), shaping::valueNamed<bool>(result, "MergedLeftToRight")};
 }
 
 OfficeShaping::OpenedDocument
@@ -226,7 +211,7 @@ OfficeShaping::mergeFile(const Reference<css::frame::XModel>& merged, const std:
     const Sequence<css::beans::NamedValue> result = run(namedValues(arguments));
     WholeMerge whole;
     whole.lost = lostOf(result);
-    whole.mergedLeftToRight = mergedLeftToRightOf(result);
+    whole.mergedLeftToRight = shaping::valueNamed<bool>(result, "MergedLeftToRight");
     for (const auto& value : result) {
         rtl::OUString refused;
         if (value.Name == "Refused" && (value.Value >>= refused))
@@ -257,18 +242,13 @@ void OfficeShaping::mergeShare(const Reference<css::frame::XModel>& merged, cons
 
 int OfficeShaping::finishPaste(const Reference<css::frame::XModel>& merged, bool releaseHeldPaste)
 {
-    sal_Int32 restored = 0;
     auto arguments = onMerged("finishPaste", merged);
     if (releaseHeldPaste) {
         arguments.realloc(arguments.getLength() + 2);
         arguments[arguments.getLength() - 2] = named("ReleaseHeldPaste", Any(true));
         arguments[arguments.getLength() - 1] = named("Office", Any(m_office));
     }
-    for (const auto& value : run(arguments)) {
-        if (value.Name == "Restored")
-            value.Value >>= restored;
-    }
-    return restored;
+    return shaping::valueNamed<sal_Int32>(run(arguments), "Restored");
 }
 
 void OfficeShaping::finishMerge(const Reference<css::frame::XModel>& merged)
