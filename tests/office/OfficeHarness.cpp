@@ -46,12 +46,35 @@ std::set<int> recordedGroups(const std::string& pidFile)
     return groups;
 }
 
-bool groupAlive(int pgid)
+// Whether a process's command line holds `text`; false once it is gone.
+bool commandLineHolds(int pid, const std::string& text)
 {
-    return ::kill(-pgid, 0) == 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::ostringstream line;
+    line << in.rdbuf();
+    return line.str().find(text) != std::string::npos;
 }
 
 } // namespace
+
+// The recorded groups that still hold a live process of this harness's
+// offices. A group's number outlives its office in the record, and the
+// system later gives it to other processes (other offices among them):
+// only a process started with the harness's profile counts.
+std::set<int> TestOffice::liveGroups() const
+{
+    std::set<int> live;
+    for (int group : recordedGroups(m_pidFile)) {
+        for (const GroupProcess& process : processesInGroup(group)) {
+            if (process.state != 'Z' && process.state != 'X' &&
+                commandLineHolds(process.pid, m_dir)) {
+                live.insert(group);
+                break;
+            }
+        }
+    }
+    return live;
+}
 
 TestOffice& TestOffice::instance()
 {
@@ -103,10 +126,7 @@ void TestOffice::stop() noexcept
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (;;) {
-        bool alive = false;
-        for (int group : recordedGroups(m_pidFile))
-            alive = alive || groupAlive(group);
-        if (!alive || std::chrono::steady_clock::now() > deadline)
+        if (liveGroups().empty() || std::chrono::steady_clock::now() > deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -119,7 +139,7 @@ void TestOffice::stop() noexcept
 
 void TestOffice::kill() noexcept
 {
-    for (int group : recordedGroups(m_pidFile))
+    for (int group : liveGroups())
         ::kill(-group, SIGKILL);
     // Let the bridges notice.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -128,9 +148,10 @@ void TestOffice::kill() noexcept
 int TestOffice::officePid() const
 {
     int found = -1;
-    for (int group : recordedGroups(m_pidFile))
+    for (int group : liveGroups())
         for (const GroupProcess& process : processesInGroup(group))
-            if (process.name == "soffice.bin" && process.state != 'Z')
+            if (process.name == "soffice.bin" && process.state != 'Z' &&
+                commandLineHolds(process.pid, m_dir))
                 found = process.pid;
     return found;
 }

@@ -12,6 +12,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     int officePid() const;
 
 private:
+    std::set<int> liveGroups() const;
+
     std::string m_dir;
     std::string m_pipe;
     std::string m_pidFile;
