@@ -291,11 +291,9 @@ std::vector<Raster> rasterise(const std::string& pdf)
     return rasters;
 }
 
-// A page matches when at most 0.5 % of its pixels differ clearly.
-bool samePage(const Raster& a, const Raster& b)
+// Pixels of two pages of one size that differ clearly.
+std::size_t clearlyDiffering(const Raster& a, const Raster& b)
 {
-    if (a.width != b.width || a.height != b.height)
-        return false;
     std::size_t differing = 0;
     for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
         int most = 0;
@@ -304,7 +302,15 @@ bool samePage(const Raster& a, const Raster& b)
         if (most > 64)
             ++differing;
     }
-    return differing * 200 <= a.rgb.size() / 3;
+    return differing;
+}
+
+// A page matches when at most 0.5 % of its pixels differ clearly.
+bool samePage(const Raster& a, const Raster& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    return clearlyDiffering(a, b) * 200 <= a.rgb.size() / 3;
 }
 
 // Each input's pages against the pages the merge gave it, in order: the
@@ -346,10 +352,11 @@ std::vector<std::pair<int, int>> comparePagesEach(const std::vector<std::vector<
 }
 
 std::pair<int, int> comparePages(const std::vector<std::vector<Raster>>& alone,
-                                 const std::vector<Raster>& merged)
+                                 const std::vector<Raster>& merged,
+                                 const PageDifference& differing = nullptr)
 {
     std::pair<int, int> sum;
-    for (const auto& [same, total] : comparePagesEach(alone, merged)) {
+    for (const auto& [same, total] : comparePagesEach(alone, merged, differing)) {
         sum.first += same;
         sum.second += total;
     }
@@ -592,7 +599,46 @@ int checkAgainst(const std::string& committed, const Score& total)
     return status;
 }
 
-int measure(const std::string& committed)
+void writePpm(const std::string& path, const Raster& raster)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << raster.width << " " << raster.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(raster.rgb.data()),
+              static_cast<std::streamsize>(raster.rgb.size()));
+}
+
+// Share of a page's pixels that differ clearly, in percent.
+double percentDiffering(const Raster& a, const Raster& b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty())
+        return 100.0;
+    return 100.0 * static_cast<double>(clearlyDiffering(a, b)) /
+           static_cast<double>(a.rgb.size() / 3);
+}
+
+// Each import-run page that does not match is told on stderr, so a miss in
+// an unattended run says where it was; with `differences` set, both pages are
+// also written there.
+PageDifference tellDiffering(const std::string& caseName, const std::string& differences)
+{
+    return [caseName, differences](std::size_t input, std::size_t page, const Raster& want,
+                                   const Raster* got) {
+        std::fprintf(stderr, "fidelity_bench: %s: input %zu, page %zu differs (%s)\n",
+                     caseName.c_str(), input + 1, page + 1,
+                     got ? (std::to_string(percentDiffering(want, *got)) + " % of pixels").c_str()
+                         : "missing from the merge");
+        if (differences.empty())
+            return;
+        std::string stem =
+            caseName + "-" + std::to_string(input + 1) + "-" + std::to_string(page + 1);
+        std::replace(stem.begin(), stem.end(), ' ', '_');
+        writePpm(differences + "/" + stem + "-alone.ppm", want);
+        if (got)
+            writePpm(differences + "/" + stem + "-merged.ppm", *got);
+    };
+}
+
+int measure(const std::string& committed, const std::string& differences)
 {
     dv::bench::TempDir dir("dv-fidelity");
     PrivateOffice office(dir.path(), "dvfidelity");
@@ -649,7 +695,8 @@ int measure(const std::string& committed)
         const auto alone = pagesAlone(context, c.paths, pagesDir);
         const PagedMerge runPaged = pagesViaImportRun(office, c.paths, pagesDir);
         const PagedMerge referencePaged = pagesViaInsertDocument(office, c.paths, pagesDir);
-        std::tie(runScore.pagesSame, runScore.pages) = comparePages(alone, runPaged.pages);
+        std::tie(runScore.pagesSame, runScore.pages) =
+            comparePages(alone, runPaged.pages, tellDiffering(c.name, differences));
         std::tie(referenceScore.pagesSame, referenceScore.pages) =
             comparePages(alone, referencePaged.pages);
         scoreStructures(expected.headerStructures, runPaged.headerStructures,
@@ -771,14 +818,6 @@ void scoreParagraphs(std::vector<CorpusDocument*>& group,
                 document->runProblems.push_back(oneLine(problem));
         }
     }
-}
-
-void writePpm(const std::string& path, const Raster& raster)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << raster.width << " " << raster.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(raster.rgb.data()),
-              static_cast<std::streamsize>(raster.rgb.size()));
 }
 
 // With `differences` set, each page of the import run that does not match is
@@ -980,6 +1019,7 @@ int main(int argc, char** argv)
     // --check FILE: fail when a count falls below the figures committed in FILE.
     // --corpus DIR [--group N] [--set working|held-out|all] [--first N] [--count N]:
     // [--differences DIR]: the folder's documents instead of the fixtures.
+    // --differences DIR alone: the fixtures' differing pages are written there.
     std::string committed;
     CorpusOptions corpus;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -1015,5 +1055,5 @@ int main(int argc, char** argv)
     }
     if (!corpus.dir.empty())
         dv::bench::runAndExit("fidelity_bench", [&] { return measureCorpus(corpus); });
-    dv::bench::runAndExit("fidelity_bench", [&] { return measure(committed); });
+    dv::bench::runAndExit("fidelity_bench", [&] { return measure(committed, corpus.differences); });
 }
