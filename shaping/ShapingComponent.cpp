@@ -33,16 +33,52 @@ using css::uno::Sequence;
 
 // The thread of the office's event loop, once an action has run there.
 std::atomic<std::thread::id> g_eventLoopThread;
-// Actions under way, and whether two ever were at once.
-std::atomic<int> g_actionsInFlight{0};
-std::atomic<bool> g_officeShared{false};
+// Which thread runs an action. The first time two are under way at once,
+// the office is shared by several callers: from then on each runs on its
+// caller's thread, once none is left on the event loop (loads there were
+// seen to fail amid another caller's calls).
+class ActionGate {
+public:
+    // Whether the action goes to the event loop; waits for the event loop's
+    // actions to end when it does not.
+    bool enter()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_underWay > 0)
+            m_shared = true;
+        ++m_underWay;
+        if (!m_shared) {
+            ++m_onEventLoop;
+            return true;
+        }
+        m_eventLoopFree.wait(lock, [this] { return m_onEventLoop == 0; });
+        return false;
+    }
 
-struct InFlight {
-    InFlight() : others(g_actionsInFlight++) {}
-    ~InFlight() { --g_actionsInFlight; }
-    InFlight(const InFlight&) = delete;
-    InFlight& operator=(const InFlight&) = delete;
-    const int others;
+    void leave(bool fromEventLoop)
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_underWay;
+        if (fromEventLoop && --m_onEventLoop == 0)
+            m_eventLoopFree.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_eventLoopFree;
+    int m_underWay = 0;
+    int m_onEventLoop = 0;
+    bool m_shared = false;
+};
+
+ActionGate g_gate;
+
+struct ThroughGate {
+    ThroughGate() : onEventLoop(g_gate.enter()) {}
+    ~ThroughGate() { g_gate.leave(onEventLoop); }
+    ThroughGate(const ThroughGate&) = delete;
+    ThroughGate& operator=(const ThroughGate&) = delete;
+    const bool onEventLoop;
 };
 
 // One action run from the office's event loop, while the caller waits.
@@ -91,17 +127,14 @@ public:
     // copy just loaded before the action can hold its layout (half of a long
     // document's merge), and hands the office back and forth for each call.
     // An office that several callers drive at once keeps each caller's
-    // actions on its own thread, as its other calls are: loads on the event
-    // loop amid another caller's calls were seen to fail.
+    // actions on its own thread, as its other calls are (`ActionGate`).
     css::uno::Any SAL_CALL execute(const Sequence<css::beans::NamedValue>& arguments) override
     {
         // Called back from inside an action there: it runs at once.
         if (std::this_thread::get_id() == g_eventLoopThread.load())
             return css::uno::Any(dv::shaping::runShapingAction(arguments));
-        const InFlight inFlight;
-        if (inFlight.others > 0)
-            g_officeShared = true;
-        if (g_officeShared)
+        const ThroughGate gate;
+        if (!gate.onEventLoop)
             return css::uno::Any(dv::shaping::runShapingAction(arguments));
         rtl::Reference<EventLoopAction> action = new EventLoopAction(arguments);
         try {
