@@ -67,7 +67,7 @@ std::vector<std::pair<int, int>> shareBounds(int shares, int documents)
     const int even = documents / shares;
     const int wanted = (documents * 21 + 20 * shares - 1) / (20 * shares);
     const int most = std::max(even, documents - kLeastPerShare * (shares - 1));
-    const int first = shares == 1 ? documents : std::clamp(wanted, even, most);
+    const int first = std::clamp(wanted, even, most);
     bounds.emplace_back(0, first);
     // The rest as even as can be; the earlier ones take what is left over.
     const int rest = documents - first;

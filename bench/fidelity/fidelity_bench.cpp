@@ -607,13 +607,28 @@ void writePpm(const std::string& path, const Raster& raster)
               static_cast<std::streamsize>(raster.rgb.size()));
 }
 
-// Share of a page's pixels that differ clearly, in percent.
-double percentDiffering(const Raster& a, const Raster& b)
+// A page alone and the merged page it was compared with (if any), beside
+// each other in `dir`, to be looked at.
+void writeDifference(const std::string& dir, const std::string& stem, const Raster& alone,
+                     const Raster* merged)
 {
-    if (a.width != b.width || a.height != b.height || a.rgb.empty())
-        return 100.0;
-    return 100.0 * static_cast<double>(clearlyDiffering(a, b)) /
-           static_cast<double>(a.rgb.size() / 3);
+    writePpm(dir + "/" + stem + "-alone.ppm", alone);
+    if (merged)
+        writePpm(dir + "/" + stem + "-merged.ppm", *merged);
+}
+
+// How a merged page differs from the page alone, in words.
+std::string howItDiffers(const Raster& alone, const Raster* merged)
+{
+    if (!merged)
+        return "missing from the merge";
+    if (alone.width != merged->width || alone.height != merged->height || alone.rgb.empty())
+        return "another page size";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f %% of pixels",
+                  100.0 * static_cast<double>(clearlyDiffering(alone, *merged)) /
+                      static_cast<double>(alone.rgb.size() / 3));
+    return text;
 }
 
 // Each import-run page that does not match is told on stderr, so a miss in
@@ -624,17 +639,13 @@ PageDifference tellDiffering(const std::string& caseName, const std::string& dif
     return [caseName, differences](std::size_t input, std::size_t page, const Raster& want,
                                    const Raster* got) {
         std::fprintf(stderr, "fidelity_bench: %s: input %zu, page %zu differs (%s)\n",
-                     caseName.c_str(), input + 1, page + 1,
-                     got ? (std::to_string(percentDiffering(want, *got)) + " % of pixels").c_str()
-                         : "missing from the merge");
+                     caseName.c_str(), input + 1, page + 1, howItDiffers(want, got).c_str());
         if (differences.empty())
             return;
         std::string stem =
             caseName + "-" + std::to_string(input + 1) + "-" + std::to_string(page + 1);
         std::replace(stem.begin(), stem.end(), ' ', '_');
-        writePpm(differences + "/" + stem + "-alone.ppm", want);
-        if (got)
-            writePpm(differences + "/" + stem + "-merged.ppm", *got);
+        writeDifference(differences, stem, want, got);
     };
 }
 
@@ -831,12 +842,10 @@ void scorePages(std::vector<CorpusDocument*>& group, const std::vector<Raster>& 
     PageDifference keep;
     if (!reference && !differences.empty()) {
         keep = [&](std::size_t input, std::size_t page, const Raster& want, const Raster* got) {
-            const std::string stem = differences + "/" +
-                                     fs::path(group[input]->path).filename().string() + "-" +
-                                     std::to_string(page + 1);
-            writePpm(stem + "-alone.ppm", want);
-            if (got)
-                writePpm(stem + "-merged.ppm", *got);
+            writeDifference(differences,
+                            fs::path(group[input]->path).filename().string() + "-" +
+                                std::to_string(page + 1),
+                            want, got);
         };
     }
     const auto each = comparePagesEach(alone, merged, keep);

@@ -57,6 +57,17 @@ std::vector<GroupProcess> processesInGroup(pid_t group)
     return found;
 }
 
+std::string commandLineOf(pid_t pid)
+{
+    // A process that ends while it is read fails the read (ESRCH): read
+    // through the stream buffer, which tells that as nothing read, where an
+    // iterator throws.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    return read.str();
+}
+
 bool groupHasLiveProcess(pid_t group)
 {
     const auto processes = processesInGroup(group);

@@ -26,6 +26,10 @@ struct GroupProcess {
 // The processes of a process group, zombies included.
 std::vector<GroupProcess> processesInGroup(pid_t group);
 
+// A process's command line, its arguments separated by NULs; empty once it
+// is gone (also when it ends while being read).
+std::string commandLineOf(pid_t pid);
+
 // Whether a process group still has a process that is not a zombie.
 bool groupHasLiveProcess(pid_t group);
 

@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <unistd.h>
 
@@ -58,16 +56,10 @@ std::vector<pid_t> officesOfHome(const std::string& name)
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        // A process that ends while it is read fails the read (ESRCH): read
-        // through the stream buffer, which tells that as nothing read, where
-        // an iterator throws and ended the program.
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::ostringstream read;
-        read << in.rdbuf();
-        const std::string line = read.str();
-        if (line.find(needle) == std::string::npos)
+        const auto process = static_cast<pid_t>(std::stol(pid));
+        if (commandLineOf(process).find(needle) == std::string::npos)
             continue;
-        const pid_t group = ::getpgid(static_cast<pid_t>(std::stol(pid)));
+        const pid_t group = ::getpgid(process);
         if (group > 0 && std::find(groups.begin(), groups.end(), group) == groups.end())
             groups.push_back(group);
     }

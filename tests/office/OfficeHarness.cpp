@@ -46,15 +46,6 @@ std::set<int> recordedGroups(const std::string& pidFile)
     return groups;
 }
 
-// Whether a process's command line holds `text`; false once it is gone.
-bool commandLineHolds(int pid, const std::string& text)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::ostringstream line;
-    line << in.rdbuf();
-    return line.str().find(text) != std::string::npos;
-}
-
 } // namespace
 
 // The recorded groups that still hold a live process of this harness's
@@ -67,7 +58,7 @@ std::set<int> TestOffice::liveGroups() const
     for (int group : recordedGroups(m_pidFile)) {
         for (const GroupProcess& process : processesInGroup(group)) {
             if (process.state != 'Z' && process.state != 'X' &&
-                commandLineHolds(process.pid, m_dir)) {
+                commandLineOf(process.pid).find(m_dir) != std::string::npos) {
                 live.insert(group);
                 break;
             }
@@ -150,8 +141,7 @@ int TestOffice::officePid() const
     int found = -1;
     for (int group : liveGroups())
         for (const GroupProcess& process : processesInGroup(group))
-            if (process.name == "soffice.bin" && process.state != 'Z' &&
-                commandLineHolds(process.pid, m_dir))
+            if (process.name == "soffice.bin" && process.state != 'Z')
                 found = process.pid;
     return found;
 }
