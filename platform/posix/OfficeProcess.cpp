@@ -126,8 +126,15 @@ void StartedOffices::start(const std::vector<std::string>& arguments,
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> environment;
+    // One allocator arena: the office's work arrives on the bridge's
+    // threads, and what a thread's own arena once held (a long document's
+    // layout and store) stays resident for good; the main arena gives it
+    // back when trimmed. The office's threads mostly take turns anyway.
+    std::string oneArena = "MALLOC_ARENA_MAX=1";
+    bool arenasGiven = false;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
+        arenasGiven = arenasGiven || variable.starts_with("MALLOC_ARENA_MAX=");
         if (changes.withoutDisplay &&
             (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=")))
             continue;
@@ -138,6 +145,8 @@ void StartedOffices::start(const std::vector<std::string>& arguments,
     std::string temporaryFolder = "TMPDIR=" + changes.temporaryFolder;
     if (!changes.temporaryFolder.empty())
         environment.push_back(temporaryFolder.data());
+    if (!arenasGiven)
+        environment.push_back(oneArena.data());
     environment.push_back(nullptr);
 
     pid_t pid = -1;

@@ -55,7 +55,8 @@ public:
 
     // Starts `argv[0]` (looked up in PATH) detached: a session of its own,
     // all three standard streams on /dev/null (a caller's pipe must not stay
-    // open in it), signals as a new program has them. Throws Failure 429
+    // open in it), signals as a new program has them, one allocator arena
+    // unless MALLOC_ARENA_MAX says otherwise. Throws Failure 429
     // when the program cannot be found or started.
     void start(const std::vector<std::string>& argv, const OfficeEnvironment& environment = {});
 
