@@ -2917,6 +2917,11 @@ void finishMerge(const Reference<css::frame::XModel>& merged)
     end->setString({});
 }
 
+void layOutHeld(const Reference<css::frame::XModel>& merged)
+{
+    layOutWhole(merged->getCurrentController());
+}
+
 void insertContentsIndex(const Reference<css::frame::XModel>& merged)
 {
     Reference<css::text::XText> text = bodyOf(merged);

@@ -160,6 +160,11 @@ int finishPaste(const css::uno::Reference<css::frame::XModel>& merged);
 // After the last paste: the empty paragraph that closed the last copy goes.
 void finishMerge(const css::uno::Reference<css::frame::XModel>& merged);
 
+// The merged document laid out whole now, in one pass, while its view is
+// still held: released first, the view would format it up to its cursor
+// and the office's idle pass then go over it once more.
+void layOutHeld(const css::uno::Reference<css::frame::XModel>& merged);
+
 // A table of contents at the top of the merged document, made from entry
 // marks only; the view's cursor goes to the end, where the pastes go.
 void insertContentsIndex(const css::uno::Reference<css::frame::XModel>& merged);
@@ -178,6 +183,6 @@ void throwIfFailed(const css::uno::Sequence<css::beans::NamedValue>& result);
 
 // The component's name, and the version both sides must agree on.
 inline constexpr char kShapingImplementationName[] = "org.docuvane.comp.Shaping";
-inline constexpr sal_Int32 kShapingVersion = 6;
+inline constexpr sal_Int32 kShapingVersion = 7;
 
 } // namespace dv::shaping

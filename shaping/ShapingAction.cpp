@@ -269,6 +269,8 @@ Sequence<css::beans::NamedValue> run(const Arguments& arguments)
     }
     if (action == "finishMerge")
         finishMerge(merged);
+    else if (action == "layOut")
+        layOutHeld(merged);
     else if (action == "insertContents")
         insertContentsIndex(merged);
     else if (action == "updateContents")

@@ -256,6 +256,11 @@ void OfficeShaping::finishMerge(const Reference<css::frame::XModel>& merged)
     run(onMerged("finishMerge", merged));
 }
 
+void OfficeShaping::layOutHeld(const Reference<css::frame::XModel>& merged)
+{
+    run(onMerged("layOut", merged));
+}
+
 void OfficeShaping::insertContentsIndex(const Reference<css::frame::XModel>& merged)
 {
     run(onMerged("insertContents", merged));

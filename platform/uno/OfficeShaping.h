@@ -116,6 +116,8 @@ public:
                     bool releaseHeldPaste = false);
     // After the last paste.
     void finishMerge(const css::uno::Reference<css::frame::XModel>& merged);
+    // Laid out whole, in the office, while the view is still held.
+    void layOutHeld(const css::uno::Reference<css::frame::XModel>& merged);
     void insertContentsIndex(const css::uno::Reference<css::frame::XModel>& merged);
     void updateContentsIndexes(const css::uno::Reference<css::frame::XModel>& merged);
 

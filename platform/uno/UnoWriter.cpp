@@ -217,6 +217,8 @@ private:
         if (!m_layoutHeld || m_layoutHeldForGood)
             return;
         m_layoutHeld = false;
+        // In one pass while still held, on the office's own thread.
+        m_shaping.layOutHeld(m_model);
         while (m_model->hasControllersLocked())
             m_model->unlockControllers();
     }
