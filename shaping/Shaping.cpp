@@ -2498,7 +2498,8 @@ void removeAddedParagraph(const Reference<css::text::XTextContent>& bookmark)
     // Between two tables it stays: without it the office joins them.
     Reference<css::text::XTextCursor> before = text->createTextCursorByRange(paragraph->getStart());
     Reference<css::beans::XPropertySet> at(before, UNO_QUERY);
-    if (before->goLeft(1, false) && at.is() && at->getPropertyValue("TextTable").hasValue())
+    const bool atStart = !before->goLeft(1, false);
+    if (!atStart && at.is() && at->getPropertyValue("TextTable").hasValue())
         return;
     try {
         Reference<css::lang::XComponent>(paragraph, UNO_QUERY_THROW)->dispose();
@@ -2507,7 +2508,20 @@ void removeAddedParagraph(const Reference<css::text::XTextContent>& bookmark)
     } catch (const css::uno::RuntimeException&) {
         // The office keeps a paragraph it cannot remove (the only one of
         // its text): it stays, empty.
+        return;
     }
+    // What now opens the text starts the first page. The office's layout
+    // may keep the page the removed paragraph stood on, empty, before a
+    // section with a page style of its own; the same style set again has
+    // it look again.
+    if (!atStart)
+        return;
+    Reference<css::beans::XPropertySet> start(text->createTextCursorByRange(text->getStart()),
+                                              UNO_QUERY);
+    rtl::OUString pageStyle;
+    if (start.is() && (start->getPropertyValue("PageDescName") >>= pageStyle) &&
+        !pageStyle.isEmpty())
+        start->setPropertyValue("PageDescName", Any(pageStyle));
 }
 
 } // namespace

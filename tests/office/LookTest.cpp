@@ -404,6 +404,28 @@ TEST(EndnotesTest, AOneParagraphDocumentWithAnEndnoteAfterAnotherStartsItsOwnPag
     });
 }
 
+TEST(PageLayoutStartTest, AMergeOpeningWithASectionHasNoEmptyFirstPageRunAfterRun)
+{
+    // Four pages alone. After a few runs in one office its layout kept the
+    // page the paragraph removed before the section had stood on.
+    for (int attempt = 1; attempt <= 8; ++attempt) {
+        closeAllDocuments();
+        RealRun run({documents().sections, documents().sections});
+        clickJoining(run, MergeOptions::Between::PageLayout);
+        EXPECT_THAT(run.fakes.dialogs.reportedSteps(), IsEmpty());
+        const auto merged = mergedModel();
+        sal_Int32 pages = 0;
+        Reference<css::beans::XPropertySet>(merged->getCurrentController(),
+                                            css::uno::UNO_QUERY_THROW)
+            ->getPropertyValue("PageCount") >>= pages;
+        EXPECT_EQ(pages, 8) << "run " << attempt;
+        const auto start = found(merged, "SECTIONS-FIRST");
+        ASSERT_TRUE(start.is());
+        EXPECT_EQ(pageOf(merged, start), 1) << "run " << attempt;
+    }
+    closeAllDocuments();
+}
+
 // The spacing above and below of the paragraph holding `text`, in 1/100 mm.
 std::pair<sal_Int32, sal_Int32> spacingAt(const Reference<css::frame::XModel>& model,
                                           const char* text)
