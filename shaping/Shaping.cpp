@@ -2512,8 +2512,8 @@ void removeAddedParagraph(const Reference<css::text::XTextContent>& bookmark)
     }
     // What now opens the text starts the first page. The office's layout
     // may keep the page the removed paragraph stood on, empty, before a
-    // section with a page style of its own; the same style set again has
-    // it look again.
+    // section with a page style of its own; setting that style again makes
+    // it check the first pages anew.
     if (!atStart)
         return;
     Reference<css::beans::XPropertySet> start(text->createTextCursorByRange(text->getStart()),
