@@ -278,12 +278,8 @@ void OfficeShaping::releaseFreeMemory()
 
 long long OfficeShaping::heapInUse()
 {
-    sal_Int64 bytes = 0;
-    for (const auto& value : run(namedValues({named("Action", Any(rtl::OUString("heap")))}))) {
-        if (value.Name == "InUse")
-            value.Value >>= bytes;
-    }
-    return bytes;
+    return shaping::valueNamed<sal_Int64>(
+        run(namedValues({named("Action", Any(rtl::OUString("heap")))})), "InUse");
 }
 
 std::string OfficeShaping::way()
